@@ -1,0 +1,236 @@
+// Command line and run settings: option parsing, encoding selection and the start-up line.
+#include "options.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "listing.h"
+#include "registry.h"
+
+int32_t OpMode = OP_DECODE | OP_ENCODE;
+int32_t OutFormat = FORMAT_LINES;
+int32_t DoHex = 1;
+int32_t DoUnique = 1;
+int32_t DoNoErrors = 0;
+int32_t DoVerbose = 0;
+int32_t DoSuggest = 0;
+int32_t MaxDepth = 1;
+int32_t Maxt = 1;  // replaced by the processor count at start-up
+int32_t Num_encodings = 0;
+
+char** IncludeEncodings = nullptr;
+int32_t NumInclude = 0;
+char** ExcludeEncodings = nullptr;
+int32_t NumExclude = 0;
+
+const char usage_text[] =
+    "Usage: mojisift [OPTIONS] [INPUT...]\n"
+    "\n"
+    "Text encoding forensics tool. Discovers how text was corrupted\n"
+    "by exhaustively trying encoding/decoding transformations.\n"
+    "\n"
+    "Arguments:\n"
+    "  INPUT...               Input strings to process\n"
+    "\n"
+    "Options:\n"
+    "  -f, --file FILE        Read inputs from file (one per line)\n"
+    "  -m, --mode MODE        Operation mode: decode|encode|both|transcode|all\n"
+    "                         (default: both)\n"
+    "  -e, --encoding ENC     Only use these encodings (repeatable)\n"
+    "  -x, --exclude ENC      Exclude these encodings (repeatable)\n"
+    "  -j, --jobs N           Worker threads (default: CPU count)\n"
+    "  -F, --format FMT       Output format: lines|json|tsv (default: lines)\n"
+    "      --depth N          Max transcode chain depth (default: 1)\n"
+    "      --raw              Disable $HEX[] input parsing and output encoding\n"
+    "      --unique           Deduplicate output (default: on)\n"
+    "      --no-unique        Disable deduplication\n"
+    "      --no-errors        Hide results with errors\n"
+    "  -l, --list-encodings   List all supported encodings and exit\n"
+    "  -v, --verbose          Show input headers, encoding names, strategies\n"
+    "  -s, --suggest          Show mojibake suggestions\n"
+    "  -h, --help             Show help\n"
+    "  -V, --version          Show version\n"
+    "\n"
+    "Examples:\n"
+    "  echo \"caf\xC3\x83\xC2\xA9\" | mojisift -m decode -e utf-8,windows-1252\n"
+    "  echo \"caf\xC3\xA9\" | mojisift -m encode -e iso-8859-1 -e shift_jis\n"
+    "  mojisift -m both -e ascii \"caf\xC3\xA9\"\n";
+
+static const char short_options[] = "f:m:e:x:j:F:d:ruUElvshV";
+
+static const struct option long_options[] = {
+    {"file", required_argument, nullptr, 'f'},
+    {"mode", required_argument, nullptr, 'm'},
+    {"encoding", required_argument, nullptr, 'e'},
+    {"exclude", required_argument, nullptr, 'x'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"format", required_argument, nullptr, 'F'},
+    {"depth", required_argument, nullptr, 'd'},
+    {"raw", no_argument, nullptr, 'r'},
+    {"unique", no_argument, nullptr, 'u'},
+    {"no-unique", no_argument, nullptr, 'U'},
+    {"no-errors", no_argument, nullptr, 'E'},
+    {"list-encodings", no_argument, nullptr, 'l'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"suggest", no_argument, nullptr, 's'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct NamedValue {
+    const char* word;
+    int32_t value;
+};
+
+// Mode and format words are compared case-sensitively.
+static const NamedValue mode_words[] = {
+    {"decode", OP_DECODE},
+    {"encode", OP_ENCODE},
+    {"both", OP_DECODE | OP_ENCODE},
+    {"transcode", OP_TRANSCODE},
+    {"all", OP_DECODE | OP_ENCODE | OP_TRANSCODE},
+};
+static const NamedValue format_words[] = {
+    {"lines", FORMAT_LINES},
+    {"json", FORMAT_JSON},
+    {"tsv", FORMAT_TSV},
+};
+
+template <size_t N>
+static int lookup_word(const NamedValue (&table)[N], const char* word, int32_t* value) {
+    for (const NamedValue& entry : table) {
+        if (strcmp(entry.word, word) == 0) {
+            *value = entry.value;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t default_thread_count(long online_processors) {
+    if (online_processors < 1) return 1;
+    if (online_processors > 64) return 64;
+    return int32_t(online_processors);
+}
+
+int32_t clamp_number(const char* text, int32_t low, int32_t high) {
+    // Out-of-range text saturates in strtoll; the 64-bit result then wraps to 32 bits.
+    int32_t value = int32_t(strtoll(text, nullptr, 10));
+    if (value < low) return low;
+    if (high > 0 && value > high) return high;
+    return value;
+}
+
+// Each option grows its array by exactly one slot; the value itself is not copied.
+static void append_value(char*** list, int32_t* count, char* value) {
+    char** grown = static_cast<char**>(realloc(*list, sizeof(char*) * size_t(*count + 1)));
+    if (grown == nullptr) {
+        fputs("Memory allocation failed\n", stderr);
+        exit(1);
+    }
+    grown[*count] = value;
+    *list = grown;
+    *count += 1;
+}
+
+int parse_options(int argc, char** argv, const char** input_path) {
+    int c;
+    while ((c = getopt_long(argc, argv, short_options, long_options, nullptr)) != -1) {
+        switch (c) {
+            case 'f': *input_path = optarg; break;
+            case 'm':
+                if (!lookup_word(mode_words, optarg, &OpMode)) {
+                    fprintf(stderr, "Unknown mode: %s\n", optarg);
+                    exit(1);
+                }
+                break;
+            case 'e': append_value(&IncludeEncodings, &NumInclude, optarg); break;
+            case 'x': append_value(&ExcludeEncodings, &NumExclude, optarg); break;
+            case 'j': Maxt = clamp_number(optarg, 1, 256); break;
+            case 'F':
+                if (!lookup_word(format_words, optarg, &OutFormat)) {
+                    fprintf(stderr, "Unknown format: %s\n", optarg);
+                    exit(1);
+                }
+                break;
+            case 'd': MaxDepth = clamp_number(optarg, 1, 0); break;
+            case 'r': DoHex = 0; break;
+            case 'u': DoUnique = 1; break;
+            case 'U': DoUnique = 0; break;
+            case 'E': DoNoErrors = 1; break;
+            case 'l':
+                print_encoding_listing(stdout);
+                exit(0);
+            case 'v': DoVerbose = 1; break;
+            case 's': DoSuggest = 1; break;
+            case 'h':
+                fputs(usage_text, stderr);
+                exit(0);
+            case 'V':
+                fprintf(stderr, "mojisift %s\n", MOJISIFT_VERSION);
+                exit(0);
+            default:  // getopt_long has written its diagnostic
+                fputs(usage_text, stderr);
+                exit(1);
+        }
+    }
+    return optind;
+}
+
+static int names_entry(const EncodingEntry* entry, char* const* names, int32_t count) {
+    for (int32_t i = 0; i < count; i++)
+        if (encoding_matches(entry, names[i])) return 1;
+    return 0;
+}
+
+int select_encodings() {
+    int enabled = 0;
+    for (int32_t i = 0; encodings[i].descriptor.name != nullptr; i++) {
+        EncodingEntry* entry = &encodings[i];
+        entry->enabled = 0;
+        Num_encodings = i + 1;
+        if (NumInclude > 0 && !names_entry(entry, IncludeEncodings, NumInclude)) continue;
+        if (NumExclude > 0 && names_entry(entry, ExcludeEncodings, NumExclude)) continue;
+        entry->enabled = 1;
+        enabled++;
+    }
+    return enabled;
+}
+
+void build_reverse_maps() {
+    for (EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; entry++) {
+        const charconv_encoding& d = entry->descriptor;
+        if (d.kind == CHARCONV_SINGLE_BYTE && d.to_unicode != nullptr && entry->enabled == 1)
+            charconv_init_reverse_maps(&entry->descriptor, 1);
+    }
+}
+
+const char* tsv_header(int32_t suggest) {
+    return suggest ? "input\tinput_hex\tscore\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n"
+                   : "input\tinput_hex\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n";
+}
+
+void release_encoding_lists() {
+    free(IncludeEncodings);
+    IncludeEncodings = nullptr;
+    NumInclude = 0;
+    free(ExcludeEncodings);
+    ExcludeEncodings = nullptr;
+    NumExclude = 0;
+}
+
+int startup(int argc, char** argv, const char** input_path) {
+    Maxt = default_thread_count(sysconf(_SC_NPROCESSORS_ONLN));
+    *input_path = nullptr;
+    int first_input = parse_options(argc, argv, input_path);
+    int enabled = select_encodings();
+    fprintf(stderr, "mojisift %s: %d/%d encodings available, %d threads\n", MOJISIFT_VERSION, enabled,
+            Num_encodings, Maxt);
+    build_reverse_maps();
+    return first_input;
+}
