@@ -82,7 +82,13 @@ int32_t apply_decode_strategy_utf16(int32_t strategy, uint32_t unit, uint8_t* bu
 // The same for an undecodable UTF-32 value. Returns 0 to 10, or -1.
 int32_t apply_decode_strategy_utf32(int32_t strategy, uint32_t value, uint8_t* buf);
 
-// The library's own copy of the Windows-1252 table, for "cp1252_fallback".
+// The library's own copy of the Windows-1252 table, for "cp1252_fallback". It sits in a namespace
+// because the application defines a table of the same name beside its registry.
+namespace charconv {
+extern const uint32_t windows_1252_to_unicode[256];
+}
+// The application's table of that name (app/codepages.cpp). Library code should read the copy
+// above, so that the library links without the application; this declaration is then to go.
 extern const uint32_t windows_1252_to_unicode[256];
 
 // ---------------------------------------------------------------------------------------------
