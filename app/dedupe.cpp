@@ -1,0 +1,37 @@
+// Per-input result deduplication: FNV-1a hashes, linear probing in a fixed table.
+#include "dedupe.h"
+
+#include <cstring>
+
+uint64_t fnv1a64(const uint8_t* bytes, int32_t n) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (int32_t i = 0; i < n; i++) {
+        h ^= bytes[i];
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+int result_seen(Job* job, uint64_t h) {
+    const int32_t size = job->seensize;
+    if (size <= 0) return 0;
+    uint64_t* seen = job->seen;
+    uint32_t i = static_cast<uint32_t>(h % static_cast<uint64_t>(size));
+    for (int32_t t = 0; t < size; t++) {
+        // A hash of 0 lands in an empty slot and leaves it reading as empty; that is accepted:
+        // such a result is simply never recognised as a duplicate.
+        if (seen[i] == 0) {
+            seen[i] = h;
+            job->seencount++;
+            return 0;
+        }
+        if (seen[i] == h) return 1;
+        if (++i == static_cast<uint32_t>(size)) i = 0;
+    }
+    return 0;  // full table and h not in it: not recorded
+}
+
+void result_seen_clear(Job* job) {
+    job->seencount = 0;
+    if (job->seensize > 0) std::memset(job->seen, 0, sizeof(uint64_t) * job->seensize);
+}

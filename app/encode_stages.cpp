@@ -1,0 +1,53 @@
+// The encode and transcode stages of the search of one input.
+#include "encode_stages.h"
+
+#include <cstdlib>
+
+#include "charconv.h"
+#include "options.h"
+#include "registry.h"
+
+void encode_stage(SearchInput* s) {
+    single_step_stage(s, charconv_encode, 28, charconv_encode_strategy_names, "encode");
+}
+
+// The first step always replaces what it cannot decode by U+FFFD, so every A gives a text.
+static const int32_t FIRST_STEP_STRATEGY = 1;
+
+void transcode_stage(SearchInput* s) {
+    Job* job = s->job;
+    const int32_t size = job->scratchsize;
+    uint8_t* interim = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    if (interim == nullptr) return;
+    // Chain seam: with MaxDepth > 1 the table of the most promising first-step results is
+    // allocated here (the stage is skipped when that fails), each written result is offered to
+    // it below, and the chain stage runs on it after the last pair. Until chains exist, every
+    // depth behaves as depth 1.
+
+    for (int32_t a = 0; a < Num_encodings; a++) {
+        const EncodingEntry& from = encodings[a];
+        if (!from.enabled) continue;
+        int32_t errors_a = 0;
+        int32_t m = charconv_decode(&from.descriptor, s->input, s->input_len, interim, size,
+                                    FIRST_STEP_STRATEGY, &errors_a);
+        if (m < 0) continue;
+        for (int32_t b = 0; b < Num_encodings; b++) {
+            const EncodingEntry& to = encodings[b];
+            if (b == a || !to.enabled) continue;
+            for (int32_t k = 0; k < 28; k++) {
+                int32_t errors_b = 0;
+                int32_t n = charconv_encode(&to.descriptor, interim, m, job->scratch, size, k,
+                                            &errors_b);
+                if (n < 0) continue;
+                admit_result(s, job->scratch, n, k == 0 ? s->input : nullptr, s->input_len,
+                             (errors_a || errors_b) ? 1 : 0, "transcode", from.descriptor.name,
+                             to.descriptor.name, k == 0 ? nullptr : charconv_encode_strategy_names[k]);
+                // Chain seam: a written result is offered to the chain table here.
+                if (k == 0 && errors_b == 0) break;
+            }
+        }
+    }
+
+    // Chain seam: the chain stage runs here when the table holds an entry; it frees the table.
+    std::free(interim);
+}

@@ -1,0 +1,33 @@
+// Preparing and releasing the working memory of a Job record.
+#include "job.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int job_prepare(Job* job) {
+    std::memset(job, 0, sizeof *job);
+    job->out = static_cast<uint8_t*>(std::malloc(JOB_OUTSIZE));
+    job->seen = static_cast<uint64_t*>(std::calloc(JOB_SEENSIZE, sizeof(uint64_t)));
+    job->scratch = static_cast<uint8_t*>(std::malloc(JOB_SCRATCHSIZE));
+    job->sugg = static_cast<Suggestion*>(std::calloc(JOB_SUGGSIZE, sizeof(Suggestion)));
+    if (job->out == nullptr || job->seen == nullptr || job->scratch == nullptr ||
+        job->sugg == nullptr)
+        return -1;
+    job->outsize = JOB_OUTSIZE;
+    job->seensize = JOB_SEENSIZE;
+    job->scratchsize = JOB_SCRATCHSIZE;
+    return 0;
+}
+
+void job_release(Job* job) {
+    std::free(job->out);
+    std::free(job->seen);
+    std::free(job->scratch);
+    std::free(job->sugg);
+    job->out = nullptr;
+    job->seen = nullptr;
+    job->scratch = nullptr;
+    job->sugg = nullptr;
+    job->outsize = job->seensize = job->scratchsize = 0;
+    job->outlen = job->seencount = job->suggcount = 0;
+}

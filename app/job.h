@@ -1,0 +1,60 @@
+// The per-thread Job record: a batch of input lines and all the working memory of one searcher.
+#pragma once
+
+#include <cstdint>
+
+enum { JOB_LINES = 1, JOB_END = 99 };
+
+// Capacities fixed for the whole run.
+enum : int32_t {
+    JOB_OUTSIZE = 0x200000,       // output buffer, flushed whenever an append would fill it
+    JOB_SEENSIZE = 8192,          // deduplication slots: one 64-bit hash per distinct result
+    JOB_SCRATCHSIZE = 0x340000,   // one conversion's output: 13 times the largest input line
+    JOB_SUGGSIZE = 10,            // the ten best suggestions of one input
+};
+
+// One kept mojibake suggestion (filled by the suggestion ranking). A slot is zero-filled before
+// it is written; the text fields are NUL-terminated and cut to fit.
+struct Suggestion {
+    int32_t score;        // 1..1000
+    int32_t output_len;   // bytes stored in output, at most 512
+    int32_t errors;       // error flag of the conversion (0 = clean)
+    char op[16];
+    char enc[64];
+    char target[64];      // empty when absent
+    char strategy[32];    // empty when absent
+    uint8_t output[512];  // the first output_len bytes of the result
+};
+
+// One line of a batch: its offset from the batch buffer and its length.
+struct LineEntry {
+    uint32_t offset;
+    int32_t length;
+};
+
+struct Job {
+    Job* next;           // link in the free list or the work list
+    uint8_t* buf;        // read-buffer half holding the batch's lines
+    LineEntry* lines;    // first entry of the matching line index
+    int32_t count;       // lines in the batch
+    int32_t type;        // JOB_LINES, JOB_END; anything else is skipped by a worker
+    uint8_t* out;        // output buffer
+    int32_t outlen;      // bytes of out in use; always below outsize between calls
+    int32_t outsize;
+    uint64_t* seen;      // deduplication slots, 0 = empty
+    int32_t seensize;
+    int32_t seencount;   // slots filled for the current input
+    uint8_t* scratch;    // result buffer of every conversion
+    int32_t scratchsize;
+    Suggestion* sugg;    // suggestion slots, sorted by descending score
+    int32_t suggcount;
+};
+
+// Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).
+// Returns 0 on success, -1 when an allocation failed; the caller reports the failure (nothing
+// allocated so far is released, as the caller ends the process).
+int job_prepare(Job* job);
+
+// Releases the four buffers of *job and nulls their pointers. The record itself belongs to the
+// caller.
+void job_release(Job* job);

@@ -1,0 +1,39 @@
+// The Job's output buffer, its flush to standard output under Output_lock, and the field encoders.
+#pragma once
+
+#include <cstdint>
+
+#include "job.h"
+#include "yarn.h"
+
+// Serialises every write to standard output. Created by the input path before the first input
+// (value 0, never waited on) and freed at its end.
+extern yarn_lock* Output_lock;
+
+// Appends len bytes to the Job's buffer. When they would fill it, the buffered bytes are written
+// to standard output first (under Output_lock); an append of the buffer's size or more is then
+// written directly. len <= 0 does nothing.
+void output_append(Job* job, const void* bytes, int32_t len);
+
+// Writes what the Job has buffered to standard output under Output_lock and empties the buffer.
+// Called by the Job's owner at the end of its work.
+void output_flush(Job* job);
+
+// Writes len bytes straight to standard output under Output_lock (the TSV header, large appends).
+void output_write(const void* bytes, int32_t len);
+
+// Flushes and closes standard output at the end of a run. Like every write, a failure writes
+// "Write error: ..." on standard error and ends the process with status 1.
+void output_close();
+
+// A double quote, two lowercase hex digits per byte, a double quote.
+void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len);
+
+// The bytes as a JSON string literal, quotes included. Well-formed UTF-8 passes unchanged;
+// quote, backslash and control bytes are escaped, and so is every byte that is not part of a
+// well-formed UTF-8 sequence (as \u00XX), so the line stays valid UTF-8 and valid JSON.
+void emit_json_str(Job* job, const uint8_t* bytes, int32_t len);
+
+// The bytes unchanged, or "$HEX[" lowercase hex "]" when DoHex is set and some byte is outside
+// 0x20..0x7E or is a colon. Nothing at all for an empty field.
+void emit_data(Job* job, const uint8_t* bytes, int32_t len);

@@ -1,0 +1,70 @@
+// The search of one input: its frame, the admission of results and the decode stage.
+#include "search.h"
+
+#include <cstring>
+
+#include "charconv.h"
+#include "dedupe.h"
+#include "encode_stages.h"
+#include "options.h"
+#include "output.h"
+#include "records.h"
+#include "registry.h"
+
+int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t* ref,
+                 int32_t ref_len, int32_t errors, const char* op, const char* enc,
+                 const char* target, const char* strategy) {
+    if (ref != nullptr && n == ref_len && (n == 0 || std::memcmp(result, ref, n) == 0)) return 0;
+    if (DoNoErrors && errors) return 0;
+    if (DoUnique && result_seen(s->job, fnv1a64(result, n))) return 0;
+    // Suggestion seam: in suggestion mode the JSON line has no separators of its own.
+    if (OutFormat == FORMAT_JSON && s->records > 0) output_append(s->job, ",", 1);
+    emit_result(s->job, s->input, s->input_len, result, n, op, enc, target, strategy, errors,
+                s->first);
+    s->records++;
+    s->first = 0;
+    return 1;
+}
+
+void single_step_stage(SearchInput* s, convert_fn convert, int32_t count,
+                       const char* const* strategy_names, const char* op) {
+    Job* job = s->job;
+    for (int32_t e = 0; e < Num_encodings; e++) {
+        const EncodingEntry& entry = encodings[e];
+        if (!entry.enabled) continue;
+        const char* name = entry.descriptor.name;
+        for (int32_t j = 0; j < count; j++) {
+            int32_t errors = 0;
+            int32_t n = convert(&entry.descriptor, s->input, s->input_len, job->scratch,
+                                job->scratchsize, j, &errors);
+            if (n < 0) continue;
+            if (j == 0 && errors == 0) {
+                // Strategies differ only where there are errors: a clean strict result is the
+                // encoding's only one, whatever admission makes of it.
+                admit_result(s, job->scratch, n, s->input, s->input_len, 0, op, name, nullptr,
+                             nullptr);
+                break;
+            }
+            admit_result(s, job->scratch, n, nullptr, 0, errors, op, name, nullptr,
+                         strategy_names[j]);
+        }
+    }
+}
+
+void process_line(Job* job, const uint8_t* input, int32_t input_len) {
+    SearchInput s = {job, input, input_len, 0, 1};
+    const int32_t is_utf8 = charconv_is_valid_utf8(input, input_len);
+    result_seen_clear(job);
+    // Suggestion seam: in suggestion mode the search writes no JSON framing; the suggestion
+    // output is the only output of the input. Until the ranking exists it is framed as usual.
+    if (OutFormat == FORMAT_JSON) emit_json_open(job, input, input_len);
+
+    if (OpMode & OP_DECODE)
+        single_step_stage(&s, charconv_decode, 18, charconv_decode_strategy_names, "decode");
+    if ((OpMode & OP_ENCODE) && is_utf8) encode_stage(&s);
+    if (OpMode & OP_TRANSCODE) transcode_stage(&s);
+
+    // Suggestion seam: with DoSuggest, suggest_flush(job, input, input_len) writes the kept
+    // suggestions here instead of the JSON closing.
+    if (OutFormat == FORMAT_JSON) emit_json_close(job);
+}

@@ -1,0 +1,38 @@
+// The search of one input: its frame, the admission of results and the decode stage.
+#pragma once
+
+#include <cstdint>
+
+#include "charconv.h"
+#include "job.h"
+
+// Searches one input (at most 0x40000 bytes, any bytes) under the selected operations and
+// appends its records to the Job's output buffer.
+void process_line(Job* job, const uint8_t* input, int32_t input_len);
+
+// ---------------------------------------------------------------------------------------------
+// For the stages of the search.
+
+// What the stages of one process_line call share.
+struct SearchInput {
+    Job* job;
+    const uint8_t* input;
+    int32_t input_len;
+    int32_t records;  // records written so far for this input (the JSON separator needs it)
+    int32_t first;    // 1 until the first record of this input is written
+};
+
+// Admits one result: the identity test against ref (skipped when ref is null), the error filter,
+// the duplicate filter, then the record. Returns 1 when the record was written, else 0.
+int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t* ref,
+                 int32_t ref_len, int32_t errors, const char* op, const char* enc,
+                 const char* target, const char* strategy);
+
+// A codec call: charconv_decode or charconv_encode.
+using convert_fn = int32_t (*)(const charconv_encoding*, const uint8_t*, int32_t, uint8_t*,
+                               int32_t, int32_t, int32_t*);
+
+// One conversion of the input into every enabled encoding under strategies 0..count-1. A clean
+// strict result is tested for identity and ends the encoding; other results carry their strategy.
+void single_step_stage(SearchInput* s, convert_fn convert, int32_t count,
+                       const char* const* strategy_names, const char* op);
