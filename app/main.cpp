@@ -1,18 +1,7 @@
 // mojisift: text-encoding forensics. Wiring only: start-up, hand-over to an input path, exit.
+#include "args_input.h"
 #include "options.h"
 #include "stream_input.h"
-
-#if __has_include("args_input.h")
-#include "args_input.h"
-#else
-// Until the argument path exists, the positional inputs are accepted and ignored.
-static int run_argument_inputs(int count, char** inputs) {
-    (void)count;
-    (void)inputs;
-    release_encoding_lists();
-    return 0;
-}
-#endif
 
 int main(int argc, char** argv) {
     const char* input_path = nullptr;
