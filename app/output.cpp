@@ -43,7 +43,8 @@ void output_flush(Job* job) {
 }
 
 void output_close() {
-    if (std::fflush(stdout) != 0) write_failed();
+    // ferror catches a failed write by anyone else through stdio that left nothing to flush.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) write_failed();
     if (std::fclose(stdout) != 0) write_failed();
 }
 
