@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "listing.h"
+#include "output.h"
 #include "registry.h"
 
 int32_t OpMode = OP_DECODE | OP_ENCODE;
@@ -165,6 +166,7 @@ int parse_options(int argc, char** argv, const char** input_path) {
             case 'E': DoNoErrors = 1; break;
             case 'l':
                 print_encoding_listing(stdout);
+                output_close();  // a listing lost to a full disk is a write error, not success
                 exit(0);
             case 'v': DoVerbose = 1; break;
             case 's': DoSuggest = 1; break;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "options.h"
+#include "output.h"
 
 int run_stream_input(const char* path) {
     FILE* in = stdin;
@@ -26,6 +27,6 @@ int run_stream_input(const char* path) {
 
     if (in != stdin) fclose(in);
     release_encoding_lists();
-    fflush(stdout);
+    output_close();
     return 0;
 }

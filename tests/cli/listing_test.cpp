@@ -87,3 +87,10 @@ TEST(cli_listing_test, earlier_exits_win_over_listing) {
         EXPECT_FALSE(r.err.empty());
     }
 }
+
+// A listing that cannot be written is not a success.
+TEST(cli_listing_test, full_device_is_a_write_error) {
+    ToolResult r = run_tool({"-l"}, "", "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Write error: ", 0), 0u) << r.err;
+}
