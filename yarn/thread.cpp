@@ -62,8 +62,9 @@ struct ignition_end {
     {
         // A cancellation that arrives after the body returned must not interrupt the bookkeeping
         // (a user release function might hold a cancellation point).
-        int ignored;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &ignored);
+        int previous;
+        if (int ret = pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous))
+            fail(ret);
         my_free(args);
         reenter();
     }

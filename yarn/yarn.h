@@ -1,8 +1,8 @@
 // yarn: a small POSIX thread library: locks with a waitable value, launch and join, fatal failure.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 // Nothing here returns an error. Every failure of the thread system, every null from the
 // allocator and every inconsistency of the thread list ends the process through fail().
@@ -71,8 +71,7 @@ void join(yarn_thread* thread);
 
 // Joins every launched thread that is not joined yet, each as soon as it has ended; of threads
 // that have already ended, the one that ended last is joined first. Returns how many it joined
-// (0 at once when there are none). Threads launched meanwhile by the joined threads are joined
-// as well.
+// (0 at once when there are none). Threads launched while it runs are joined as well.
 int join_all();
 
 // Cancels the thread (it ends at its next cancellation point), then joins it as join does. The
