@@ -39,15 +39,18 @@ void transcode_stage(SearchInput* s) {
                 int32_t n = charconv_encode(&to.descriptor, interim, m, job->scratch, size, k,
                                             &errors_b);
                 if (n < 0) continue;
+                const char* strategy = k == 0 ? nullptr : charconv_encode_strategy_names[k];
                 admit_result(s, job->scratch, n, k == 0 ? s->input : nullptr, s->input_len,
                              (errors_a || errors_b) ? 1 : 0, "transcode", from.descriptor.name,
-                             to.descriptor.name, k == 0 ? nullptr : charconv_encode_strategy_names[k]);
-                // Chain seam: a written result is offered to the chain table here.
+                             to.descriptor.name, strategy);
+                // Chain seam: when admit_result reports the record written and the chain table
+                // exists, chain_offer(table, result, n, A's name, B's name) is called here.
                 if (k == 0 && errors_b == 0) break;
             }
         }
     }
 
-    // Chain seam: the chain stage runs here when the table holds an entry; it frees the table.
+    // Chain seam: when the chain table holds an entry, the chain stage runs here (it may use
+    // interim and scratch), then the table is freed with interim.
     std::free(interim);
 }

@@ -12,7 +12,8 @@
 #include "registry.h"
 #include "run_tool.h"
 
-static const std::string GARBLED = "caf\xc3\x83\xc2\xa9";  // "cafÃ©", the UTF-8 of café read as Latin-1
+// "cafÃ©": the UTF-8 of café read as Latin-1 and written again as UTF-8.
+static const std::string GARBLED = "caf\xc3\x83\xc2\xa9";
 static const std::string E_ACUTE = "\xc3\xa9";
 
 struct Row {
