@@ -222,6 +222,7 @@ TEST(decode_test, utf7) {
         {&utf7, "+/v8-", 0, h("ef bb bf"), 0},
         {&utf7, "+3AA-", 0, "", 1},                   // lone low surrogate: flag, no strategy
         {&utf7, "+2D0AYQ-", 0, "a", 0},               // high surrogate not completed: dropped
+        {&utf7, "+2D0AYdwA-", 0, "a", 1},             // ... and does not pair with a later low one
         {&utf7, "+2D0-x", 0, "x", 0},                 // high surrogate held at the end of the run
         {&utf7, "+2D0-+3KQ-", 0, "", 1},              // halves in two runs do not pair
         {&utf7, "+2D3YPdwA-", 0, h("f0 9f 90 80"), 0},  // a second high surrogate replaces the first
