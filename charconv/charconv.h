@@ -87,9 +87,6 @@ int32_t apply_decode_strategy_utf32(int32_t strategy, uint32_t value, uint8_t* b
 namespace charconv {
 extern const uint32_t windows_1252_to_unicode[256];
 }
-// The application's table of that name (app/codepages.cpp). Library code should read the copy
-// above, so that the library links without the application; this declaration is then to go.
-extern const uint32_t windows_1252_to_unicode[256];
 
 // ---------------------------------------------------------------------------------------------
 // Encoding.
