@@ -5,9 +5,9 @@
 
 #include "charconv.h"
 
-// Each encoder below is called by charconv_encode after it has cleared *errors (where the encoder
-// takes the flag at all) and with in_len >= 0 and out_size >= 0. Results are as for
-// charconv_encode: the number of bytes written, or -1.
+// Each encoder below is called by charconv_encode with in_len >= 0 and out_size >= 0; the flag is
+// cleared by charconv_encode before single_byte_encode, and by the UTF-16 and UTF-32 bodies
+// themselves. Results are as for charconv_encode: the number of bytes written, or -1.
 
 // Hands one character the target cannot represent (or, for single-byte targets, an invalid input
 // sequence: codepoint 0xFFFFFFFF) to encode strategy `strategy` and appends its replacement at
