@@ -122,6 +122,10 @@ def render():
     return "\n".join(lines) + "\n"
 
 
+def without_sources_line(text):
+    return [line for line in text.split("\n") if not line.startswith("# Sources: ")]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="exit 1 if the committed file differs")
@@ -130,12 +134,15 @@ def main():
     if args.check:
         try:
             with open(OUT_PATH, encoding="utf-8") as f:
-                same = f.read() == text
+                committed = f.read()
         except OSError:
-            same = False
-        if not same:
+            committed = ""
+        # Another Python release changes the banner's version line; only the vectors must agree.
+        if without_sources_line(committed) != without_sources_line(text):
             print("%s is out of date; rerun tools/gen_decode_vectors.py" % OUT_PATH, file=sys.stderr)
             return 1
+        if committed != text:
+            print("gen_decode_vectors: vectors match; only the Python version differs", file=sys.stderr)
         return 0
     with open(OUT_PATH, "w", encoding="utf-8") as f:
         f.write(text)
