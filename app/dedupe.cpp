@@ -1,6 +1,7 @@
 // Per-input result deduplication: FNV-1a hashes, linear probing in a fixed table.
 #include "dedupe.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint64_t fnv1a64(const uint8_t* bytes, int32_t n) {
@@ -16,6 +17,7 @@ int result_seen(Job* job, uint64_t h) {
     const int32_t size = job->seensize;
     if (size <= 0) return 0;
     uint64_t* seen = job->seen;
+    if (job->seenfull) return std::binary_search(seen, seen + size, h) ? 1 : 0;
     uint32_t i = static_cast<uint32_t>(h % static_cast<uint64_t>(size));
     for (int32_t t = 0; t < size; t++) {
         // A hash of 0 lands in an empty slot and leaves it reading as empty; that is accepted:
@@ -28,10 +30,16 @@ int result_seen(Job* job, uint64_t h) {
         if (seen[i] == h) return 1;
         if (++i == static_cast<uint32_t>(size)) i = 0;
     }
-    return 0;  // full table and h not in it: not recorded
+    // Full table and h not in it: h is not recorded. No slot is empty, so none will be filled
+    // again for this input and the probe layout no longer matters: sorted, the table answers
+    // later lookups by bisection instead of a scan of every slot, with the same answers.
+    std::sort(seen, seen + size);
+    job->seenfull = 1;
+    return 0;
 }
 
 void result_seen_clear(Job* job) {
     job->seencount = 0;
+    job->seenfull = 0;
     if (job->seensize > 0) std::memset(job->seen, 0, sizeof(uint64_t) * job->seensize);
 }

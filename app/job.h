@@ -48,6 +48,7 @@ struct Job {
     int32_t scratchsize;
     Suggestion* sugg;    // suggestion slots, sorted by descending score
     int32_t suggcount;
+    int32_t seenfull;    // 1 once the deduplication table is full and sorted for bisection
 };
 
 // Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).

@@ -90,3 +90,22 @@ TEST_F(dedupe_table, hash_zero_is_stored_but_reads_as_empty) {
     EXPECT_EQ(result_seen(&job, 5), 0);
     EXPECT_EQ(result_seen(&job, 5), 0);
 }
+
+TEST_F(dedupe_table, full_table_answers_the_same_after_many_lookups_and_clears) {
+    // Fill every slot with distinct hashes, in an order unrelated to their slots.
+    const int32_t size = job.seensize;
+    for (int32_t i = 0; i < size; i++)
+        ASSERT_EQ(result_seen(&job, uint64_t(i) * 0x9E3779B97F4A7C15ULL + 1), 0) << i;
+    EXPECT_EQ(job.seencount, size);
+    for (int round = 0; round < 2; round++) {
+        for (int32_t i = 0; i < size; i += 97)
+            EXPECT_NE(result_seen(&job, uint64_t(i) * 0x9E3779B97F4A7C15ULL + 1), 0) << i;
+        EXPECT_EQ(result_seen(&job, 42), 0);  // new: neither recorded nor a duplicate
+        EXPECT_EQ(result_seen(&job, 42), 0);
+    }
+    EXPECT_EQ(job.seencount, size);
+    result_seen_clear(&job);
+    EXPECT_EQ(result_seen(&job, 42), 0);  // an empty table records again
+    EXPECT_NE(result_seen(&job, 42), 0);
+    EXPECT_EQ(result_seen(&job, 1), 0);
+}
