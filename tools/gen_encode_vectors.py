@@ -151,6 +151,11 @@ def render():
     return "\n".join(lines) + "\n"
 
 
+def without_sources(text):
+    """The text without its Sources line, so another Python release alone does not fail --check."""
+    return "\n".join(line for line in text.split("\n") if not line.startswith("# Sources: "))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="exit 1 if the file would change")
@@ -162,7 +167,7 @@ def main():
                 current = f.read()
         except FileNotFoundError:
             current = None
-        if current != text:
+        if current is None or without_sources(current) != without_sources(text):
             print("%s is out of date; run tools/gen_encode_vectors.py" % OUT_PATH, file=sys.stderr)
             return 1
         return 0

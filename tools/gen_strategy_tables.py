@@ -185,6 +185,11 @@ def render_html(records):
     return "\n".join(lines) + "\n"
 
 
+def without_sources(text):
+    """The text without its Sources line, so another Python release alone does not fail --check."""
+    return "\n".join(line for line in text.split("\n") if not line.startswith("// Sources: "))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true",
@@ -198,7 +203,7 @@ def main():
         if args.check:
             try:
                 with open(path, encoding="utf-8") as f:
-                    if f.read() != text:
+                    if without_sources(f.read()) != without_sources(text):
                         stale.append(path)
             except FileNotFoundError:
                 stale.append(path)

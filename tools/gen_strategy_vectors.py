@@ -207,6 +207,11 @@ def render():
     return "\n".join(lines) + "\n"
 
 
+def without_sources(text):
+    """The text without its Sources line, so another Python release alone does not fail --check."""
+    return "\n".join(line for line in text.split("\n") if not line.startswith("# Sources: "))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true",
@@ -216,7 +221,7 @@ def main():
     if args.check:
         try:
             with open(OUT_PATH, encoding="utf-8") as f:
-                same = f.read() == text
+                same = without_sources(f.read()) == without_sources(text)
         except FileNotFoundError:
             same = False
         if not same:
