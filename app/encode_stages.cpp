@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "chains.h"
 #include "charconv.h"
 #include "options.h"
 #include "registry.h"
@@ -19,10 +20,16 @@ void transcode_stage(SearchInput* s) {
     const int32_t size = job->scratchsize;
     uint8_t* interim = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
     if (interim == nullptr) return;
-    // Chain seam: with MaxDepth > 1 the table of the most promising first-step results is
-    // allocated here (the stage is skipped when that fails), each written result is offered to
-    // it below, and the chain stage runs on it after the last pair. Until chains exist, every
-    // depth behaves as depth 1.
+    // Any depth above 1 is one extra step: the most promising first-step results are kept for it.
+    ChainEntry* chains = nullptr;
+    int32_t chaincount = 0;
+    if (MaxDepth > 1) {
+        chains = static_cast<ChainEntry*>(std::calloc(CHAIN_SLOTS, sizeof(ChainEntry)));
+        if (chains == nullptr) {
+            std::free(interim);
+            return;
+        }
+    }
 
     for (int32_t a = 0; a < Num_encodings; a++) {
         const EncodingEntry& from = encodings[a];
@@ -40,17 +47,19 @@ void transcode_stage(SearchInput* s) {
                                             &errors_b);
                 if (n < 0) continue;
                 const char* strategy = k == 0 ? nullptr : charconv_encode_strategy_names[k];
-                admit_result(s, job->scratch, n, k == 0 ? s->input : nullptr, s->input_len,
-                             (errors_a || errors_b) ? 1 : 0, "transcode", from.descriptor.name,
-                             to.descriptor.name, strategy);
-                // Chain seam: when admit_result reports the record written and the chain table
-                // exists, chain_offer(table, result, n, A's name, B's name) is called here.
+                int written = admit_result(s, job->scratch, n, k == 0 ? s->input : nullptr,
+                                           s->input_len, (errors_a || errors_b) ? 1 : 0,
+                                           "transcode", from.descriptor.name, to.descriptor.name,
+                                           strategy);
+                if (written && chains != nullptr)
+                    chain_offer(chains, &chaincount, job->scratch, n, from.descriptor.name,
+                                to.descriptor.name);
                 if (k == 0 && errors_b == 0) break;
             }
         }
     }
 
-    // Chain seam: when the chain table holds an entry, the chain stage runs here (it may use
-    // interim and scratch), then the table is freed with interim.
+    if (chaincount > 0) chain_stage(s, chains, chaincount, interim);
+    std::free(chains);
     std::free(interim);
 }
