@@ -41,10 +41,7 @@ int run_argument_inputs(int count, char** inputs) {
     Output_lock = new_lock(0);
 
     if (OutFormat == FORMAT_TSV) {
-        // Suggestion seam: suggestion rows carry a score column and the header then says so
-        // (tsv_header(DoSuggest)). Until the ranking exists, suggestion mode writes ordinary
-        // rows under the ordinary header.
-        const char* header = tsv_header(0);
+        const char* header = tsv_header(DoSuggest);
         output_write(header, static_cast<int32_t>(std::strlen(header)));
     }
 

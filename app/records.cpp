@@ -7,6 +7,7 @@
 #include "charconv.h"
 #include "options.h"
 #include "output.h"
+#include "suggest.h"
 
 static void append_text(Job* job, const char* text) {
     output_append(job, text, static_cast<int32_t>(std::strlen(text)));
@@ -92,9 +93,13 @@ static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
 void emit_result(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
                  int32_t result_len, const char* op, const char* enc, const char* target,
                  const char* strategy, int32_t errors, int32_t first) {
-    // Suggestion seam: with DoSuggest the result is to be scored and kept among the ten best
-    // (suggest_score, suggest_insert) instead of written. Until the ranking exists, suggestion
-    // mode writes the records as without it.
+    if (DoSuggest) {
+        // Ranked instead of written; suggest_flush writes the best at the end of the input.
+        int32_t score = suggest_score(result, result_len, input_len, errors);
+        if (score > 0)
+            suggest_insert(job, score, result, result_len, op, enc, target, strategy, errors);
+        return;
+    }
     switch (OutFormat) {
         case FORMAT_JSON:
             emit_json_record(job, result, result_len, op, enc, target, strategy);

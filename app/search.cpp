@@ -10,6 +10,7 @@
 #include "output.h"
 #include "records.h"
 #include "registry.h"
+#include "suggest.h"
 
 int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t* ref,
                  int32_t ref_len, int32_t errors, const char* op, const char* enc,
@@ -17,8 +18,9 @@ int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t
     if (ref != nullptr && n == ref_len && (n == 0 || std::memcmp(result, ref, n) == 0)) return 0;
     if (DoNoErrors && errors) return 0;
     if (DoUnique && result_seen(s->job, fnv1a64(result, n))) return 0;
-    // Suggestion seam: in suggestion mode the JSON line has no separators of its own.
-    if (OutFormat == FORMAT_JSON && s->records > 0) output_append(s->job, ",", 1);
+    // In suggestion mode the suggestion output is the whole JSON line: no separators here.
+    if (OutFormat == FORMAT_JSON && !DoSuggest && s->records > 0)
+        output_append(s->job, ",", 1);
     emit_result(s->job, s->input, s->input_len, result, n, op, enc, target, strategy, errors,
                 s->first);
     s->records++;
@@ -55,16 +57,17 @@ void process_line(Job* job, const uint8_t* input, int32_t input_len) {
     SearchInput s = {job, input, input_len, 0, 1};
     const int32_t is_utf8 = charconv_is_valid_utf8(input, input_len);
     result_seen_clear(job);
-    // Suggestion seam: in suggestion mode the search writes no JSON framing; the suggestion
-    // output is the only output of the input. Until the ranking exists it is framed as usual.
-    if (OutFormat == FORMAT_JSON) emit_json_open(job, input, input_len);
+    // In suggestion mode the search writes no JSON framing: the suggestions are the only output
+    // of the input.
+    if (OutFormat == FORMAT_JSON && !DoSuggest) emit_json_open(job, input, input_len);
 
     if (OpMode & OP_DECODE)
         single_step_stage(&s, charconv_decode, 18, charconv_decode_strategy_names, "decode");
     if ((OpMode & OP_ENCODE) && is_utf8) encode_stage(&s);
     if (OpMode & OP_TRANSCODE) transcode_stage(&s);
 
-    // Suggestion seam: with DoSuggest, suggest_flush(job, input, input_len) writes the kept
-    // suggestions here instead of the JSON closing.
-    if (OutFormat == FORMAT_JSON) emit_json_close(job);
+    if (DoSuggest)
+        suggest_flush(job, input, input_len);
+    else if (OutFormat == FORMAT_JSON)
+        emit_json_close(job);
 }
