@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "charconv.h"
+#include "cjk_encode_internal.h"
 #include "encode_internal.h"
 
 int32_t encode_unencodable(int32_t strategy, uint32_t codepoint, const uint8_t* seq,
@@ -80,16 +81,19 @@ int32_t charconv_encode(const charconv_encoding* encoding, const uint8_t* in, in
         return cesu8_encode(in, in_len, out, out_size);
 
     case CHARCONV_SHIFT_JIS:
+        return encode_shift_jis(in, in_len, out, out_size, strategy, errors);
     case CHARCONV_EUC_JP:
+        return encode_euc_jp(in, in_len, out, out_size, strategy, errors);
     case CHARCONV_ISO2022JP:
-    case CHARCONV_GBK:
+        return encode_iso2022jp(in, in_len, out, out_size, strategy, errors);
+    case CHARCONV_GBK:  // the GBK and GB2312 entries
+        return encode_gbk(in, in_len, out, out_size, strategy, errors);
     case CHARCONV_GB18030:
+        return encode_gb18030(in, in_len, out, out_size, strategy, errors);
     case CHARCONV_BIG5:
+        return encode_big5(in, in_len, out, out_size, strategy, errors);
     case CHARCONV_EUC_KR:
-        // The East Asian encoders are not built yet: no result. Each one will clear the flag, walk
-        // the input like single_byte_encode and hand what it cannot represent to
-        // encode_unencodable (invalid input sequences are skipped there, not handed over).
-        return -1;
+        return encode_euc_kr(in, in_len, out, out_size, strategy, errors);
 
     default:
         return -1;
