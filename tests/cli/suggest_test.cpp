@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,27 +82,54 @@ static std::string check_suggestion_json(const std::string& out) {
     return result;
 }
 
+// The score of a suggestion line "  %4d  op enc[ -> target][ (strategy)]: output", or -1 when
+// the line has another layout.
+static int suggestion_line_score(const std::string& line) {
+    if (line.size() < 12 || line.compare(0, 2, "  ") != 0 || line.compare(6, 2, "  ") != 0)
+        return -1;
+    const std::string field = line.substr(2, 4);
+    size_t digits = field.find_first_not_of(' ');
+    if (digits == std::string::npos || field.find_first_not_of("0123456789", digits) !=
+                                           std::string::npos)
+        return -1;
+    size_t colon = line.find(": ", 8);
+    if (colon == std::string::npos) return -1;
+    const std::string label = line.substr(8, colon - 8);
+    size_t space = label.find(' ');
+    if (space == 0 || space == std::string::npos || space + 1 == label.size() ||
+        label.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != space)
+        return -1;
+    return std::stoi(field.substr(digits));
+}
+
 TEST(cli_suggest_test, overview_example_ranks_cafe_first) {
     ToolResult r = run_tool({"-s", GARBLED});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = split(r.out, '\n');
     ASSERT_GE(lines.size(), 2u) << r.out;
     ASSERT_LE(lines.size(), 11u) << r.out;
-    // The header stands without -v; the repair comes first, from the first entry that gives it.
+    // The header stands without -v. The repair has the best score, from the first entry that
+    // gives it; only results of the same score found earlier (decode readings that are all
+    // letters, such as GBK's) may precede it.
     EXPECT_EQ(lines[0], "[input: $HEX[636166c383c2a9]]");
-    EXPECT_EQ(lines[1], "  1000  encode ISO-8859-1: $HEX[636166c3a9]");
-    const std::regex layout(R"(  ([ \d]{3}\d)  [a-z0-9]+ [^ ]+( -> [^ ]+)?( \([a-z0-9_]+\))?: .*)");
+    const std::string repair = "  1000  encode ISO-8859-1: $HEX[636166c3a9]";
+    size_t at = 1;
+    while (at < lines.size() && lines[at] != repair) at++;
+    EXPECT_LT(at, lines.size()) << r.out;
     int previous = 1000;
     for (size_t i = 1; i < lines.size(); i++) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, layout)) << lines[i];
-        int score = std::stoi(m[1].str());
+        int score = suggestion_line_score(lines[i]);
         EXPECT_TRUE(score >= 1 && score <= previous) << lines[i];
+        if (i < at) EXPECT_EQ(score, 1000) << lines[i];
         previous = score;
     }
+    // In encode mode nothing comes before it.
+    lines = split(run_tool({"-s", "-m", "encode", GARBLED}).out, '\n');
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], repair);
     // -v changes nothing in suggestion mode; --raw writes the repair as it is.
     EXPECT_EQ(run_tool({"-s", "-v", GARBLED}).out, r.out);
-    r = run_tool({"-s", "--raw", GARBLED});
+    r = run_tool({"-s", "--raw", "-m", "encode", GARBLED});
     lines = split(r.out, '\n');
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "[input: " + GARBLED + "]");
@@ -133,7 +159,9 @@ TEST(cli_suggest_test, tsv_header_and_rows_have_nine_columns) {
         cols[8].pop_back();
         EXPECT_EQ(cols[1], "\"" + hex_of(cols[0]) + "\"");
         EXPECT_EQ(cols[8], "\"" + hex_of(cols[7]) + "\"");
-        EXPECT_TRUE(std::regex_match(cols[2], std::regex("[1-9][0-9]{0,3}"))) << cols[2];
+        EXPECT_TRUE(!cols[2].empty() && cols[2].find_first_not_of("0123456789") == std::string::npos &&
+                    std::stoi(cols[2]) >= 1 && std::stoi(cols[2]) <= 1000)
+            << cols[2];
         per_input[cols[0] == GARBLED ? 0 : 1]++;
     }
     EXPECT_GE(per_input[0], 1);
