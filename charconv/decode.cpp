@@ -1,4 +1,5 @@
 // The decoding frame: dispatch on the codec kind, and the UTF-8 decoder.
+#include "cjk_decode_internal.h"
 #include "decode_internal.h"
 
 int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
@@ -75,9 +76,21 @@ int32_t charconv_decode(const charconv_encoding* encoding, const uint8_t* in, in
         }
         case CHARCONV_CESU8:
             return cesu8_decode(in, in_len, sink, strategy, errors);
+        case CHARCONV_SHIFT_JIS:
+            return shift_jis_decode_body(in, in_len, sink, strategy, errors);
+        case CHARCONV_EUC_JP:
+            return euc_jp_decode_body(in, in_len, sink, strategy, errors);
+        case CHARCONV_ISO2022JP:
+            return iso2022jp_decode_body(in, in_len, sink, strategy, errors);
+        case CHARCONV_GBK:
+            return gbk_decode_body(in, in_len, sink, strategy, errors);
+        case CHARCONV_GB18030:
+            return gb18030_decode_body(in, in_len, sink, strategy, errors);
+        case CHARCONV_BIG5:
+            return big5_decode_body(in, in_len, sink, strategy, errors);
+        case CHARCONV_EUC_KR:
+            return euc_kr_decode_body(in, in_len, sink, strategy, errors);
         default:
-            // Kinds 10 to 16, the East Asian multi-byte sets: their decoders are not part of
-            // this build, so they give no result.
-            return -1;
+            return -1;  // unreachable: the kind was checked above
     }
 }

@@ -17,6 +17,7 @@ INDEX_FILE defaults to /tmp/text-encoding-0.7.0/package/lib/encoding-indexes.js.
 file gives exit status 2.
 """
 
+import bisect
 import collections
 import hashlib
 import json
@@ -255,8 +256,10 @@ def build(indexes):
     assert ranges[206] == (189000, 0x10000)
     assert all(a[0] < b[0] and a[1] < b[1] for a, b in zip(ranges, ranges[1:]))
 
+    starts = [p for p, _ in ranges]
+
     def lookup(value):
-        p, cp = max(r for r in ranges if r[0] <= value)
+        p, cp = ranges[bisect.bisect_right(starts, value) - 1]
         return cp + value - p
 
     assert lookup(7457) == 0x1E3F and lookup(39419) == 0xFFFF
