@@ -37,6 +37,7 @@ int chain_offer(ChainEntry* chains, int32_t* chaincount, const uint8_t* text, in
 
 // The second step: every kept entry, in table order, decoded as every enabled X with U+FFFD for
 // what cannot be decoded and encoded into every other enabled Y under every encode strategy.
-// Results are admitted as "transcode2" records. interim is the transcode stage's buffer of the
-// Job's scratchsize bytes; the Job's scratch receives the encodings.
+// Results are admitted as "transcode2" records (a clean strict one equal to the kept text is not;
+// with deduplication, neither is one equal to the input). interim is the transcode stage's buffer
+// of the Job's scratchsize bytes; the Job's scratch receives the encodings.
 void chain_stage(SearchInput* s, const ChainEntry* chains, int32_t chaincount, uint8_t* interim);
