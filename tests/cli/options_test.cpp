@@ -303,6 +303,11 @@ TEST(cli_options_test, tsv_header_once_per_run) {
         "input\tinput_hex\tscore\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n";
     TempFile empty("");
     ASSERT_FALSE(empty.path.empty());
+    // The 5000 newlines on standard input are 4999 empty inputs (an empty last line is none);
+    // the JSON format writes one line for each.
+    std::string empty_inputs;
+    for (int i = 0; i < 4999; i++)
+        empty_inputs += "{\"input\":\"\",\"input_hex\":\"\",\"results\":[]}\n";
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -311,7 +316,7 @@ TEST(cli_options_test, tsv_header_once_per_run) {
         {{"-F", "tsv", "-e", "nosuch"}, plain},
         {{"-F", "tsv", "-s", "-e", "nosuch"}, scored},
         {{"--suggest", "--format=tsv", "-f", "-", "-e", "nosuch"}, scored},
-        {{"-F", "tsv", "-F", "json", "-e", "nosuch"}, ""},
+        {{"-F", "tsv", "-F", "json", "-e", "nosuch"}, empty_inputs},
         {{"-F", "tsv", "-f", empty.path}, plain},
     };
     for (const Case& c : cases) {
