@@ -182,7 +182,8 @@ int64_t gb18030_linear(std::string_view b) {
 
 // The Private Use characters that fall into the gaps of the GB18030 four-byte runs: the two-byte
 // area held them in the 2000 edition and holds other characters now (A3A0 is U+3000, A6D9 to
-// A6F3 are vertical forms, A8BC is U+1E3F, FE51 and others are CJK radicals).
+// A6F3 are the vertical forms U+FE10 to U+FE19, A8BC is U+1E3F, FE59 and seven more cells are the
+// ideographs U+9FB4 to U+9FBB).
 const uint32_t gb18030_gap[] = {0xE5E5, 0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792,
                                 0xE793, 0xE794, 0xE795, 0xE796, 0xE7C7, 0xE81E, 0xE826,
                                 0xE82B, 0xE82C, 0xE832, 0xE843, 0xE854, 0xE864};
