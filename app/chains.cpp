@@ -85,7 +85,9 @@ void chain_stage(SearchInput* s, const ChainEntry* chains, int32_t chaincount, u
             int32_t m = charconv_decode(&via.descriptor, e.data, e.len, interim, size,
                                         CHAIN_DECODE_STRATEGY, &errors_x);
             if (m < 0) continue;
-            std::snprintf(enc, sizeof enc, "%s | %s", e.label, via.descriptor.name);
+            // Cut to the label's size on purpose; snprintf always terminates.
+            const int w = std::snprintf(enc, sizeof enc, "%s | %s", e.label, via.descriptor.name);
+            (void)w;
             for (int32_t y = 0; y < Num_encodings; y++) {
                 const EncodingEntry& to = encodings[y];
                 if (y == x || !to.enabled) continue;
