@@ -21,31 +21,9 @@ const std::string GARBLED = "caf\xc3\x83\xc2\xa9";
 const std::vector<std::string> FOUR = {"-e", "latin1", "-e", "windows-1252", "-e", "koi8-r",
                                        "-e", "utf-8"};
 
-struct Row {
-    std::string op, enc, target, strategy, output_hex;
-};
-
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// The records of a TSV run (header dropped), with the output taken from its hex column.
-std::vector<Row> tsv_rows(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-F", "tsv"});
-    ToolResult r = run_tool(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Row> rows;
-    std::vector<std::string> lines = split(r.out, '\n');
-    for (size_t i = 1; i < lines.size(); i++) {
-        std::vector<std::string> cols = split(lines[i], '\t');
-        if (cols.size() != 8) {
-            ADD_FAILURE() << "row with " << cols.size() << " columns: " << lines[i];
-            continue;
-        }
-        rows.push_back({cols[2], cols[3], cols[4], cols[5], cols[7].substr(1, cols[7].size() - 2)});
-    }
-    return rows;
 }
 
 int count_op(const std::vector<Row>& rows, const std::string& op) {

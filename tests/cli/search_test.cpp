@@ -16,28 +16,6 @@
 static const std::string GARBLED = "caf\xc3\x83\xc2\xa9";
 static const std::string E_ACUTE = "\xc3\xa9";
 
-struct Row {
-    std::string op, enc, target, strategy, output_hex;
-};
-
-// The records of a TSV run (header dropped), with the output taken from its hex column.
-static std::vector<Row> tsv_rows(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-F", "tsv"});
-    ToolResult r = run_tool(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Row> rows;
-    std::vector<std::string> lines = split(r.out, '\n');
-    for (size_t i = 1; i < lines.size(); i++) {
-        std::vector<std::string> cols = split(lines[i], '\t');
-        if (cols.size() != 8) {
-            ADD_FAILURE() << "row with " << cols.size() << " columns: " << lines[i];
-            continue;
-        }
-        rows.push_back({cols[2], cols[3], cols[4], cols[5], cols[7].substr(1, cols[7].size() - 2)});
-    }
-    return rows;
-}
-
 static int registry_index(const std::string& name) {
     for (int i = 0; encodings[i].descriptor.name != nullptr; i++)
         if (name == encodings[i].descriptor.name) return i;

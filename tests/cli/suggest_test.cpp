@@ -29,11 +29,7 @@ static std::string copies(const std::string& s, int n) {
 // is not UTF-8 and then read back to the escaped string. Returns "<lines> <input_hex>
 // <output_hex>" on success, else Python's complaint.
 static std::string check_suggestion_json(const std::string& out) {
-    static int serial = 0;
-    std::string base = ::testing::TempDir() + "/mojisift_suggest_" + std::to_string(getpid()) +
-                       "_" + std::to_string(serial++);
-    std::ofstream(base + ".out", std::ios::binary) << out;
-    std::ofstream(base + ".py") <<
+    return run_python_check(
         "import json, sys\n"
         "def reference(b):\n"
         "    t = b.decode('utf-8', 'surrogateescape')\n"
@@ -67,19 +63,8 @@ static std::string check_suggestion_json(const std::string& out) {
         "        inhex += 'input_hex' in o\n"
         "        outhex += 'output_hex' in o\n"
         "    lines += 1\n"
-        "print(lines, inhex, outhex)\n";
-    std::string command = "python3 " + base + ".py " + base + ".out 2>&1";
-    std::string result;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t r;
-        while ((r = std::fread(buf, 1, sizeof buf, p)) > 0) result.append(buf, r);
-        if (pclose(p) != 0) result = "python failed: " + result;
-    }
-    std::remove((base + ".out").c_str());
-    std::remove((base + ".py").c_str());
-    if (!result.empty() && result.back() == '\n') result.pop_back();
-    return result;
+        "print(lines, inhex, outhex)\n",
+        out);
 }
 
 // The score of a suggestion line "  %4d  op enc[ -> target][ (strategy)]: output", or -1 when
