@@ -1,6 +1,4 @@
 // Checks the 89 single-byte tables against glibc iconv and the sets' own telling values.
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include "charconv.h"
 #include "codepages.h"
+#include "iconv_ref.h"
 #include "registry.h"
 
 namespace {
@@ -38,23 +37,14 @@ const uint32_t* table_of(const char* name) {
 // Each byte decoded alone by glibc iconv (flushed, for converters that wait for a combining
 // mark); kUndefined where iconv rejects it. Empty when iconv does not know the charset.
 std::optional<Table> iconv_table(const char* charset) {
-    iconv_t cd = iconv_open("UTF-32LE", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv_ref ref(charset, "UTF-32LE");
+    if (!ref.exists()) return std::nullopt;
     Table t{};
     for (int b = 0; b < 256; b++) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in = static_cast<char>(b);
-        unsigned char out[16];
-        char* ip = &in;
-        char* op = reinterpret_cast<char*>(out);
-        size_t il = 1, ol = sizeof out;
-        bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1);
-        ok = ok && iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<size_t>(-1);
-        t[b] = ok && sizeof out - ol == 4
-                   ? out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24
-                   : kUndefined;
+        const std::optional<std::string> out = ref.convert(std::string(1, static_cast<char>(b)));
+        const auto u = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>((*out)[i])); };
+        t[b] = out && out->size() == 4 ? u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24 : kUndefined;
     }
-    iconv_close(cd);
     return t;
 }
 

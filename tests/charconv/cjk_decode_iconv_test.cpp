@@ -2,50 +2,22 @@
 // pair of each set (mapped or not) and the GB18030 four-byte area, with each expected difference
 // named and explained.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cjk_decode_test_util.h"
+#include "iconv_ref.h"
 #include "tables/cjk_tables.h"
 
 using namespace decode_test;
 using namespace cjk_test;
 
 namespace {
-
-// A glibc converter from one charset to UTF-8, reset before each input.
-class iconv_reader {
-public:
-    explicit iconv_reader(const char* charset) : cd_(iconv_open("UTF-8", charset)) {}
-    ~iconv_reader() {
-        if (ok()) iconv_close(cd_);
-    }
-    iconv_reader(const iconv_reader&) = delete;
-    iconv_reader& operator=(const iconv_reader&) = delete;
-
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The UTF-8 text, or nothing when glibc rejects or cannot finish the input.
-    std::optional<std::string> decode(const std::string& in) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char out[64];
-        char* ip = const_cast<char*>(in.data());
-        size_t il = in.size();
-        char* op = out;
-        size_t ol = sizeof out;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return std::nullopt;
-        if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return std::nullopt;
-        return std::string(out, static_cast<size_t>(op - out));
-    }
-
-private:
-    iconv_t cd_;
-};
 
 // The one code point of a UTF-8 text, or 0 when it is not exactly one.
 uint32_t only_codepoint(const std::optional<std::string>& s) {
@@ -90,12 +62,12 @@ using explain_fn = std::function<const char*(const std::string& in, const outcom
 void compare(const charconv_encoding* enc, const char* charset, const std::vector<std::string>& inputs,
              const explain_fn& explain, const std::vector<const char*>& reasons) {
     SCOPED_TRACE(std::string(enc->name) + " against glibc " + charset);
-    iconv_reader ref(charset);
-    if (!ref.ok()) GTEST_SKIP() << "glibc has no " << charset << " converter here";
+    iconv_ref ref(charset, "UTF-8");
+    if (!ref.exists()) GTEST_SKIP() << "glibc has no " << charset << " converter here";
     std::map<std::string, int> used;
     int unexplained = 0, agreed = 0;
     for (const std::string& in : inputs) {
-        outcome o{decode_exact(enc, in, 64, 0).text, ref.decode(in)};
+        outcome o{decode_exact(enc, in, 64, 0).text, ref.convert(in)};
         if (o.ours == o.theirs) {
             ++agreed;
             continue;
@@ -199,7 +171,7 @@ const char* const second_ideographic_space =
 TEST(cjk_decode_iconv_test, gbk_against_cp936) {
     std::vector<std::string> in = single_bytes();
     add_pairs(in, 0x81, 0xFE, 0x30, 0xFF);
-    iconv_reader gb18030_ref("GB18030");
+    iconv_ref gb18030_ref("GB18030", "UTF-8");
     const char* euro = "0x80 is no GBK byte here; glibc's CP936 reads it as the euro sign";
     const char* pua = "user-defined cells map to the Private Use Area as in GB18030; glibc's CP936 leaves them out";
     const char* additions = "GBK is read with GB18030's two-byte table, whose additions glibc's CP936 lacks";
@@ -208,7 +180,7 @@ TEST(cjk_decode_iconv_test, gbk_against_cp936) {
         if (!o.ours || o.theirs) return nullptr;
         if (s == "\xA3\xA0") return second_ideographic_space;
         if (is_pua(only_codepoint(o.ours))) return pua;
-        if (gb18030_ref.ok() && gb18030_ref.decode(s) == o.ours) return additions;
+        if (gb18030_ref.exists() && gb18030_ref.convert(s) == o.ours) return additions;
         return nullptr;
     }, {euro, second_ideographic_space, pua, additions});
 }
@@ -246,7 +218,7 @@ TEST(cjk_decode_iconv_test, gb18030_against_glibc) {
 TEST(cjk_decode_iconv_test, big5_against_big5_hkscs) {
     std::vector<std::string> in = single_bytes();
     add_pairs(in, 0x81, 0xFE, 0x40, 0xFF);
-    iconv_reader cp950_ref("CP950");
+    iconv_ref cp950_ref("CP950", "UTF-8");
     std::map<uint32_t, int> cells_of;
     for (int32_t cell = 0; cell < big5_cells; ++cell)
         if (big5_decode[cell] != 0) ++cells_of[big5_decode[cell]];
@@ -271,7 +243,7 @@ TEST(cjk_decode_iconv_test, big5_against_big5_hkscs) {
         if (!o.ours || o.theirs) return nullptr;
         if (code >= 0xA3C0 && code <= 0xA3E0) return pictures;
         if (cells_of[only_codepoint(o.ours)] > 1) return duplicate;
-        if (cp950_ref.ok() && cp950_ref.decode(s) == o.ours) return cp950_only;
+        if (cp950_ref.exists() && cp950_ref.convert(s) == o.ours) return cp950_only;
         return nullptr;
     }, {c1, pairs, cp950, cp950_only, pictures, duplicate});
 }

@@ -35,13 +35,7 @@ void check_case(const Case& c) {
     const std::string in = h(c.in_hex);
     SCOPED_TRACE(std::string(c.enc->name) + " input " + to_hex(in) + " strategy " + std::to_string(c.strategy));
     decode_result got = decode_exact(c.enc, in, roomy(in), c.strategy);
-    if (c.want) {
-        ASSERT_TRUE(got.text.has_value()) << "expected " << to_hex(*c.want);
-        EXPECT_EQ(to_hex(*got.text), to_hex(*c.want));
-    } else {
-        EXPECT_FALSE(got.text.has_value()) << "expected no result, got " << to_hex(*got.text);
-    }
-    EXPECT_EQ(got.flag, c.flag);
+    ASSERT_NO_FATAL_FAILURE(expect_decoded(got, c.want, c.flag));
     if (c.want) {
         const int32_t size = static_cast<int32_t>(c.want->size());
         decode_result exact = decode_exact(c.enc, in, size, c.strategy);

@@ -1,7 +1,6 @@
 // The East Asian encoders against glibc's iconv at test time: every character of each encode
 // table (and of the GB18030 four-byte area), with each expected difference named and explained.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,67 +13,27 @@
 #include <vector>
 
 #include "charconv.h"
-#include "registry.h"
+#include "encode_test_util.h"
+#include "iconv_ref.h"
 #include "tables/cjk_tables.h"
+
+using encode_test::entry;
+using encode_test::utf8;
 
 namespace {
 
-// A glibc converter from one code point to a charset, reset before each character and flushed
-// after it (so ISO-2022-JP returns to ASCII, as our encoder does at the end of its input).
-class iconv_writer {
-public:
-    explicit iconv_writer(const char* charset) : cd_(iconv_open(charset, "UTF-32LE")) {}
-    ~iconv_writer() {
-        if (ok()) iconv_close(cd_);
-    }
-    iconv_writer(const iconv_writer&) = delete;
-    iconv_writer& operator=(const iconv_writer&) = delete;
-
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The bytes, or nothing when glibc has no code for the character.
-    std::optional<std::string> encode(uint32_t cp) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8),
-                      static_cast<char>(cp >> 16), static_cast<char>(cp >> 24)};
-        char out[32];
-        char* ip = in;
-        size_t il = sizeof in;
-        char* op = out;
-        size_t ol = sizeof out;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return std::nullopt;
-        if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return std::nullopt;
-        return std::string(out, static_cast<size_t>(op - out));
-    }
-
-private:
-    iconv_t cd_;
-};
-
-const charconv_encoding* entry(std::string_view name) {
-    for (EncodingEntry* e = encodings; e->descriptor.name != nullptr; ++e) {
-        if (name == e->descriptor.name) return &e->descriptor;
-    }
-    ADD_FAILURE() << "no registry entry " << name;
-    return nullptr;
+// A character as UTF-32LE, the form the glibc converters read it in.
+std::string utf32le(uint32_t cp) {
+    return {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16),
+            static_cast<char>(cp >> 24)};
 }
 
-std::string utf8(uint32_t cp) {
-    uint8_t buf[4];
-    return std::string(reinterpret_cast<const char*>(buf),
-                       static_cast<size_t>(charconv_utf8_encode(cp, buf)));
-}
+// The bytes glibc writes for the character, each converted from the initial state and flushed
+// after it (so ISO-2022-JP returns to ASCII, as our encoder does at the end of its input); nothing
+// when glibc has no code for it.
+std::optional<std::string> glibc_code(iconv_ref& ref, uint32_t cp) { return ref.convert(utf32le(cp)); }
 
-std::string to_hex(const std::optional<std::string>& s) {
-    if (!s) return "no code";
-    std::string out;
-    char part[4];
-    for (unsigned char c : *s) {
-        std::snprintf(part, sizeof part, "%s%02x", out.empty() ? "" : " ", c);
-        out += part;
-    }
-    return out;
-}
+std::string to_hex(const std::optional<std::string>& s) { return s ? decode_test::to_hex(*s) : "no code"; }
 
 // Our encoding of one character under "strict", or nothing.
 std::optional<std::string> ours(const charconv_encoding* enc, uint32_t cp) {
@@ -122,13 +81,13 @@ void compare(const char* name, const char* charset, const std::vector<uint32_t>&
              const explain_fn& explain, const std::vector<const char*>& reasons) {
     SCOPED_TRACE(std::string(name) + " against glibc " + charset);
     const charconv_encoding* enc = entry(name);
-    iconv_writer ref(charset);
-    if (!ref.ok()) GTEST_SKIP() << "glibc has no " << charset << " converter here";
+    iconv_ref ref("UTF-32LE", charset);
+    if (!ref.exists()) GTEST_SKIP() << "glibc has no " << charset << " converter here";
     std::map<std::string, int> used;
     int unexplained = 0;
     int agreed = 0;
     for (uint32_t cp : characters) {
-        const outcome o{cp, ours(enc, cp), ref.encode(cp)};
+        const outcome o{cp, ours(enc, cp), glibc_code(ref, cp)};
         if (o.ours == o.theirs) {
             ++agreed;
             continue;
@@ -273,8 +232,8 @@ TEST(cjk_encode_iconv_test, iso2022jp_against_glibc) {
 TEST(cjk_encode_iconv_test, gbk_against_cp936) {
     std::vector<uint32_t> v = ascii_and({{gb18030_encode, gb18030_encode_count}});
     v.push_back(0x0080);
-    iconv_writer gb18030("GB18030");
-    ASSERT_TRUE(gb18030.ok());
+    iconv_ref gb18030("UTF-32LE", "GB18030");
+    ASSERT_TRUE(gb18030.exists());
     const char* const user_defined =
         "the user-defined cells, read here as Private Use characters, have no mapping in glibc's "
         "CP936";
@@ -288,7 +247,7 @@ TEST(cjk_encode_iconv_test, gbk_against_cp936) {
                     if (o.cp == 0x20AC && o.theirs == std::string("\x80")) return euro;
                     if (o.theirs || !o.ours) return nullptr;
                     if (is_pua(o.cp)) return user_defined;
-                    if (gb18030.encode(o.cp) == o.ours) return additions;
+                    if (glibc_code(gb18030, o.cp) == o.ours) return additions;
                     return nullptr;
                 },
                 {user_defined, additions, euro});
@@ -325,8 +284,8 @@ TEST(cjk_encode_iconv_test, gb18030_against_glibc) {
 
 TEST(cjk_encode_iconv_test, big5_against_big5_hkscs) {
     const std::vector<uint32_t> v = once(ascii_and({{big5_encode, big5_encode_count}}));
-    iconv_writer cp950("CP950");
-    ASSERT_TRUE(cp950.ok());
+    iconv_ref cp950("UTF-32LE", "CP950");
+    ASSERT_TRUE(cp950.exists());
     const char* const lowest =
         "the character is held at two cells and the lower one wins; glibc writes the other";
     const char* const windows =
@@ -348,7 +307,7 @@ TEST(cjk_encode_iconv_test, big5_against_big5_hkscs) {
                         big5_decode[theirs_cell] == o.cp && our_cell < theirs_cell)
                         return lowest;
                 }
-                if (cp950.encode(o.cp) == o.ours && byte_at(o.ours, 0) >= 0xA1 &&
+                if (glibc_code(cp950, o.cp) == o.ours && byte_at(o.ours, 0) >= 0xA1 &&
                     byte_at(o.ours, 0) <= 0xA3)
                     return windows;
                 if (!o.theirs && o.cp >= 0x2400 && o.cp <= 0x2421) return pictures;

@@ -1,7 +1,6 @@
 // Tests of the East Asian encoders: each codec's rules, ISO-2022-JP shifts, the GB18030 four-byte
-// form, the strategy and the flag, capacity, round trips through the decoders, and glibc iconv.
+// form, the strategy and the flag, capacity, and round trips through the decoders.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +11,10 @@
 #include <vector>
 
 #include "charconv.h"
-#include "registry.h"
+#include "encode_test_util.h"
 #include "tables/cjk_tables.h"
+
+using namespace encode_test;
 
 namespace {
 
@@ -26,84 +27,10 @@ constexpr int32_t html_decimal = 7;
 const char* const cjk_entries[] = {"Shift_JIS", "EUC-JP",  "ISO-2022-JP", "GBK",
                                    "GB2312",    "GB18030", "Big5",        "EUC-KR"};
 
-const charconv_encoding* entry(std::string_view name) {
-    for (EncodingEntry* e = encodings; e->descriptor.name != nullptr; ++e) {
-        if (name == e->descriptor.name) return &e->descriptor;
-    }
-    ADD_FAILURE() << "no registry entry " << name;
-    return nullptr;
-}
-
-std::string utf8(std::u32string_view text) {
-    std::string s;
-    for (char32_t c : text) {
-        uint8_t buf[4];
-        s.append(reinterpret_cast<const char*>(buf),
-                 static_cast<size_t>(charconv_utf8_encode(static_cast<uint32_t>(c), buf)));
-    }
-    return s;
-}
-
-std::string utf8(uint32_t cp) { return utf8(std::u32string(1, static_cast<char32_t>(cp))); }
-
-// "82 a0" -> the two bytes.
-std::string h(std::string_view hex) {
-    std::string out;
-    int hi = -1;
-    for (char c : hex) {
-        if (c == ' ') continue;
-        const int v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            out.push_back(static_cast<char>(hi << 4 | v));
-            hi = -1;
-        }
-    }
-    return out;
-}
-
-std::string to_hex(std::string_view s) {
-    std::string out;
-    char part[4];
-    for (unsigned char c : s) {
-        std::snprintf(part, sizeof part, "%s%02x", out.empty() ? "" : " ", c);
-        out += part;
-    }
-    return out;
-}
-
 std::string u_plus(uint32_t cp) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", cp);
     return buf;
-}
-
-struct Encoded {
-    int32_t len;
-    int32_t errors;
-    std::string bytes;  // empty when len < 0
-};
-
-// Encodes into a buffer of exactly `cap` bytes followed by guard bytes, and fails the test when a
-// guard byte was overwritten. The flag starts at 7 so that a missing reset shows.
-Encoded encode(const charconv_encoding* enc, std::string_view in, int32_t strategy,
-               int32_t cap = 256) {
-    constexpr int32_t guard = 16;
-    std::vector<uint8_t> buf(static_cast<size_t>(cap + guard), 0xA5);
-    Encoded r{};
-    r.errors = 7;
-    r.len = charconv_encode(enc, reinterpret_cast<const uint8_t*>(in.data()),
-                            static_cast<int32_t>(in.size()), buf.data(), cap, strategy, &r.errors);
-    for (int32_t k = cap; k < cap + guard; ++k) {
-        if (buf[static_cast<size_t>(k)] != 0xA5) {
-            ADD_FAILURE() << enc->name << ": wrote beyond out_size " << cap;
-            break;
-        }
-    }
-    if (r.len > cap) ADD_FAILURE() << enc->name << ": result " << r.len << " above " << cap;
-    if (r.len > 0 && r.len <= cap) r.bytes.assign(reinterpret_cast<const char*>(buf.data()), r.len);
-    return r;
 }
 
 // Decodes strictly with the matching decoder; "(none)" when it fails.

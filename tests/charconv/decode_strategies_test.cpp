@@ -1,11 +1,11 @@
 // Tests of the decode strategies in their three forms (byte, UTF-16 unit, UTF-32 value).
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <climits>
 #include <cstring>
 
 #include "decode_test_util.h"
+#include "iconv_ref.h"
 
 using namespace decode_test;
 
@@ -123,20 +123,12 @@ TEST(decode_strategies_test, fallbacks_match_iconv) {
         const char* charset;
     } fallbacks[] = {{5, "ISO-8859-1"}, {6, "CP1252"}};
     for (const auto& f : fallbacks) {
-        iconv_t cd = iconv_open("UTF-8", f.charset);
-        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << f.charset;
+        iconv_ref ref(f.charset, "UTF-8");
+        ASSERT_TRUE(ref.exists()) << f.charset;
         for (unsigned b = 0; b < 256; ++b) {
-            char in[1] = {static_cast<char>(b)};
-            char out[8];
-            char* inp = in;
-            char* outp = out;
-            size_t in_left = 1, out_left = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            bool ok = iconv(cd, &inp, &in_left, &outp, &out_left) != static_cast<size_t>(-1);
-            std::string want = ok ? std::string(out, static_cast<size_t>(outp - out)) : "?";
+            const std::string want = ref.convert(std::string(1, static_cast<char>(b))).value_or("?");
             EXPECT_EQ(byte_form(f.strategy, b), want) << f.charset << " byte " << b;
         }
-        iconv_close(cd);
     }
 }
 

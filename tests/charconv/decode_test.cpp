@@ -69,13 +69,7 @@ std::string padding(const charconv_encoding* enc, const std::string& ascii) {
 void check_case(const Case& c) {
     SCOPED_TRACE(std::string(c.enc->name) + " input " + to_hex(c.in) + " strategy " + std::to_string(c.strategy));
     decode_result got = decode_into(c.enc, c.in, roomy(c.in), c.strategy);
-    if (c.want) {
-        ASSERT_TRUE(got.text.has_value()) << "expected " << to_hex(*c.want);
-        EXPECT_EQ(to_hex(*got.text), to_hex(*c.want));
-    } else {
-        EXPECT_FALSE(got.text.has_value()) << "expected no result, got " << to_hex(*got.text);
-    }
-    EXPECT_EQ(got.flag, c.flag);
+    ASSERT_NO_FATAL_FAILURE(expect_decoded(got, c.want, c.flag));
     if (c.want) {
         int32_t size = static_cast<int32_t>(c.want->size());
         decode_result exact = decode_into(c.enc, c.in, size, c.strategy);

@@ -1,6 +1,8 @@
 // Helpers shared by the decoding tests: hex notation, a reference UTF-8 validator, a decode call
-// into an exactly sized buffer.
+// into an exactly sized buffer and the check of its result.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -91,6 +93,19 @@ inline decode_result decode_into(const charconv_encoding* encoding, const std::s
     }
     if (n < 0) return {std::nullopt, flag};
     return {std::string(reinterpret_cast<char*>(out.get()), static_cast<size_t>(n)), flag};
+}
+
+// Checks a decode result against the expected text (nullopt: the call returns -1) and flag,
+// comparing in hex so that a failure shows the bytes. Call it under ASSERT_NO_FATAL_FAILURE: a
+// missing text ends the check.
+inline void expect_decoded(const decode_result& got, const std::optional<std::string>& want, int32_t flag) {
+    if (want) {
+        ASSERT_TRUE(got.text.has_value()) << "expected " << to_hex(*want);
+        EXPECT_EQ(to_hex(*got.text), to_hex(*want));
+    } else {
+        EXPECT_FALSE(got.text.has_value()) << "expected no result, got " << to_hex(*got.text);
+    }
+    EXPECT_EQ(got.flag, flag);
 }
 
 // Roomy enough for any decode of `in`: every input byte gives at most 10 bytes.

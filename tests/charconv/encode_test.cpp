@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "charconv.h"
-#include "registry.h"
+#include "encode_test_util.h"
+
+using encode_test::Encoded;
+using encode_test::encode;
+using encode_test::entry;
+using encode_test::to_hex;
 
 namespace {
 
@@ -19,56 +24,6 @@ constexpr int32_t html_decimal = 7;
 constexpr int32_t url_encoding = 11;
 constexpr int32_t double_url_encoding = 12;
 constexpr int32_t hex_escape_x = 13;
-
-// The registry entry with this canonical name, with its reverse map built as at start-up.
-const charconv_encoding* entry(std::string_view name) {
-    for (EncodingEntry* e = encodings; e->descriptor.name != nullptr; ++e) {
-        if (name == e->descriptor.name) {
-            charconv_init_reverse_maps(&e->descriptor, 1);
-            return &e->descriptor;
-        }
-    }
-    ADD_FAILURE() << "no registry entry " << name;
-    return nullptr;
-}
-
-struct Encoded {
-    int32_t len;
-    int32_t errors;
-    std::string bytes;  // empty when len < 0
-};
-
-// Encodes into a buffer of exactly `cap` bytes followed by guard bytes, and fails the test when a
-// guard byte was overwritten. The flag starts at `flag_before` so "left untouched" shows.
-Encoded encode(const charconv_encoding* enc, std::string_view in, int32_t strategy,
-               int32_t cap = 1024, int32_t flag_before = 7) {
-    constexpr int32_t guard = 16;
-    std::vector<uint8_t> buf(static_cast<size_t>(cap + guard), 0xA5);
-    Encoded r{};
-    r.errors = flag_before;
-    r.len = charconv_encode(enc, reinterpret_cast<const uint8_t*>(in.data()),
-                            static_cast<int32_t>(in.size()), buf.data(), cap, strategy, &r.errors);
-    for (int32_t k = cap; k < cap + guard; ++k) {
-        if (buf[static_cast<size_t>(k)] != 0xA5) {
-            ADD_FAILURE() << enc->name << ": wrote beyond out_size " << cap;
-            break;
-        }
-    }
-    if (r.len > cap) ADD_FAILURE() << enc->name << ": result " << r.len << " above out_size " << cap;
-    if (r.len > 0 && r.len <= cap) r.bytes.assign(reinterpret_cast<const char*>(buf.data()), r.len);
-    return r;
-}
-
-std::string hex(std::string_view s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-        if (!h.empty()) h += ' ';
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h;
-}
 
 std::string bytes(std::initializer_list<int> list) {
     std::string s;
@@ -139,9 +94,9 @@ TEST(encode_test, unicode_forms) {
             in += c.in;
             expected += body;
             const Encoded r = encode(enc, in, strict);
-            EXPECT_EQ(hex(r.bytes), hex(expected)) << c.encoding << " of " << hex(in);
+            EXPECT_EQ(to_hex(r.bytes), to_hex(expected)) << c.encoding << " of " << to_hex(in);
             EXPECT_EQ(r.len, static_cast<int32_t>(expected.size())) << c.encoding;
-            EXPECT_EQ(r.errors, 0) << c.encoding << " of " << hex(in);
+            EXPECT_EQ(r.errors, 0) << c.encoding << " of " << to_hex(in);
         }
     }
 }
@@ -163,9 +118,9 @@ TEST(encode_test, invalid_input_sequences) {
                 clean.erase(clean.find(j), j.size());
                 const Encoded with = encode(enc, text, strict);
                 const Encoded without = encode(enc, clean, strict);
-                EXPECT_EQ(hex(with.bytes), hex(without.bytes)) << name << " of " << hex(text);
-                EXPECT_EQ(with.len, without.len) << name << " of " << hex(text);
-                EXPECT_EQ(with.errors, 0) << name << " of " << hex(text);
+                EXPECT_EQ(to_hex(with.bytes), to_hex(without.bytes)) << name << " of " << to_hex(text);
+                EXPECT_EQ(with.len, without.len) << name << " of " << to_hex(text);
+                EXPECT_EQ(with.errors, 0) << name << " of " << to_hex(text);
             }
         }
         // A truncated sequence at the very end of the input.
@@ -199,9 +154,9 @@ TEST(encode_test, invalid_input_sequences) {
     const charconv_encoding* latin1 = entry("ISO-8859-1");
     for (const Case& c : cases) {
         const Encoded r = encode(latin1, c.in, c.strategy, 1024, 0);
-        EXPECT_EQ(r.len, c.len) << hex(c.in) << " strategy " << c.strategy;
-        EXPECT_EQ(r.bytes, c.out) << hex(c.in) << " strategy " << c.strategy;
-        EXPECT_EQ(r.errors, 1) << hex(c.in) << " strategy " << c.strategy;
+        EXPECT_EQ(r.len, c.len) << to_hex(c.in) << " strategy " << c.strategy;
+        EXPECT_EQ(r.bytes, c.out) << to_hex(c.in) << " strategy " << c.strategy;
+        EXPECT_EQ(r.errors, 1) << to_hex(c.in) << " strategy " << c.strategy;
     }
 }
 
@@ -238,9 +193,9 @@ TEST(encode_test, single_byte_targets) {
         const charconv_encoding* enc = entry(c.encoding);
         ASSERT_NE(enc, nullptr);
         const Encoded r = encode(enc, c.in, c.strategy);
-        EXPECT_EQ(r.len, c.len) << c.encoding << " of " << hex(c.in);
-        EXPECT_EQ(hex(r.bytes), hex(c.out)) << c.encoding << " of " << hex(c.in);
-        EXPECT_EQ(r.errors, c.errors) << c.encoding << " of " << hex(c.in);
+        EXPECT_EQ(r.len, c.len) << c.encoding << " of " << to_hex(c.in);
+        EXPECT_EQ(to_hex(r.bytes), to_hex(c.out)) << c.encoding << " of " << to_hex(c.in);
+        EXPECT_EQ(r.errors, c.errors) << c.encoding << " of " << to_hex(c.in);
     }
 }
 
@@ -361,13 +316,13 @@ TEST(encode_test, capacity_exact_fit_and_short) {
     for (const Case& c : cases) {
         const charconv_encoding* enc = entry(c.encoding);
         const Encoded full = encode(enc, c.in, c.strategy);
-        ASSERT_GT(full.len, 0) << c.encoding << " of " << hex(c.in);
+        ASSERT_GT(full.len, 0) << c.encoding << " of " << to_hex(c.in);
         const Encoded exact = encode(enc, c.in, c.strategy, full.len);
-        EXPECT_EQ(exact.len, full.len) << c.encoding << " of " << hex(c.in);
-        EXPECT_EQ(exact.bytes, full.bytes) << c.encoding << " of " << hex(c.in);
+        EXPECT_EQ(exact.len, full.len) << c.encoding << " of " << to_hex(c.in);
+        EXPECT_EQ(exact.bytes, full.bytes) << c.encoding << " of " << to_hex(c.in);
         for (int32_t cap = 0; cap < full.len; ++cap) {
             EXPECT_EQ(encode(enc, c.in, c.strategy, cap).len, -1)
-                << c.encoding << " of " << hex(c.in) << " into " << cap << " bytes";
+                << c.encoding << " of " << to_hex(c.in) << " into " << cap << " bytes";
         }
     }
 }
