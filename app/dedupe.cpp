@@ -24,6 +24,7 @@ int result_seen(Job* job, uint64_t h) {
         // such a result is simply never recognised as a duplicate.
         if (seen[i] == 0) {
             seen[i] = h;
+            if (job->seencount < JOB_SEENLOG) job->seenlog[job->seencount] = int32_t(i);
             job->seencount++;
             return 0;
         }
@@ -39,7 +40,13 @@ int result_seen(Job* job, uint64_t h) {
 }
 
 void result_seen_clear(Job* job) {
+    // Most inputs fill a few slots: emptying just those saves a 64 KiB fill per input. Once more
+    // were filled than the log holds (a full, sorted table always is), every slot is emptied.
+    if (job->seencount <= JOB_SEENLOG) {
+        for (int32_t k = 0; k < job->seencount; k++) job->seen[job->seenlog[k]] = 0;
+    } else if (job->seensize > 0) {
+        std::memset(job->seen, 0, sizeof(uint64_t) * job->seensize);
+    }
     job->seencount = 0;
     job->seenfull = 0;
-    if (job->seensize > 0) std::memset(job->seen, 0, sizeof(uint64_t) * job->seensize);
 }

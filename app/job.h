@@ -11,6 +11,7 @@ enum : int32_t {
     JOB_SEENSIZE = 8192,          // deduplication slots: one 64-bit hash per distinct result
     JOB_SCRATCHSIZE = 0x340000,   // one conversion's output: 13 times the largest input line
     JOB_SUGGSIZE = 10,            // the ten best suggestions of one input
+    JOB_SEENLOG = 256,            // slot numbers remembered so a sparse table clears cheaply
 };
 
 // One kept mojibake suggestion (filled by the suggestion ranking). A slot is zero-filled before
@@ -49,6 +50,7 @@ struct Job {
     Suggestion* sugg;    // suggestion slots, sorted by descending score
     int32_t suggcount;
     int32_t seenfull;    // 1 once the deduplication table is full and sorted for bisection
+    int32_t seenlog[JOB_SEENLOG];  // the slots filled first for the current input
 };
 
 // Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).

@@ -109,3 +109,15 @@ TEST_F(dedupe_table, full_table_answers_the_same_after_many_lookups_and_clears) 
     EXPECT_NE(result_seen(&job, 42), 0);
     EXPECT_EQ(result_seen(&job, 1), 0);
 }
+
+TEST_F(dedupe_table, clearing_empties_every_slot_whether_few_or_many_were_filled) {
+    // Below, at and above the number of slots remembered for a cheap clear.
+    for (int32_t filled : {int32_t(1), int32_t(JOB_SEENLOG), int32_t(JOB_SEENLOG + 1), int32_t(3000)}) {
+        for (int32_t i = 0; i < filled; i++)
+            ASSERT_EQ(result_seen(&job, uint64_t(i) * 0x9E3779B97F4A7C15ULL + 7), 0) << i;
+        result_seen_clear(&job);
+        for (int32_t i = 0; i < job.seensize; i++) ASSERT_EQ(job.seen[i], 0u) << filled << " " << i;
+        EXPECT_EQ(result_seen(&job, 7), 0) << filled;  // forgotten, so recorded anew
+        result_seen_clear(&job);
+    }
+}
