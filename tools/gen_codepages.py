@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the 89 single-byte code page tables (app/codepages.cpp) and charconv's copy of Windows-1252.
+"""Writes the 89 single-byte code page tables (common/codepages.cpp) and charconv's copy of Windows-1252.
 
 Sources, all local:
   - Python 3's codecs module, for every set it carries;
@@ -21,7 +21,7 @@ import platform
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-APP_OUT = os.path.join(ROOT, "app", "codepages.cpp")
+APP_OUT = os.path.join(ROOT, "common", "codepages.cpp")
 LIB_OUT = os.path.join(ROOT, "charconv", "tables", "windows_1252.cpp")
 
 U = 0xFFFD  # an undefined byte

@@ -13,7 +13,6 @@
 #include "charconv.h"
 #include "job.h"
 #include "output.h"
-#include "settings_guard.h"
 
 static const uint8_t* bytes_of(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
@@ -22,7 +21,6 @@ static const uint8_t* bytes_of(const std::string& s) {
 class output_test : public ::testing::Test {
 protected:
     Job job;
-    SettingsGuard guard;
     int saved_stdout = -1;
     FILE* sink = nullptr;
 
@@ -113,11 +111,10 @@ TEST_F(output_test, field_encoders_write_the_exact_bytes) {
     };
     for (const auto& c : cases) {
         job.outlen = 0;
-        DoHex = c.hex;
         int32_t n = int32_t(c.in.size());
         if (c.which == 0) emit_hex_str(&job, bytes_of(c.in), n);
         if (c.which == 1) emit_json_str(&job, bytes_of(c.in), n);
-        if (c.which == 2) emit_data(&job, bytes_of(c.in), n);
+        if (c.which == 2) emit_data(&job, bytes_of(c.in), n, c.hex);
         EXPECT_EQ(buffered(), c.out) << "encoder " << c.which << " on " << c.in;
     }
 }
@@ -152,8 +149,7 @@ TEST_F(output_test, long_fields_come_out_as_if_encoded_whole) {
     emit_hex_str(&job, bytes_of(raw), int32_t(raw.size()));
     EXPECT_TRUE(buffered() == hex);
     job.outlen = 0;
-    DoHex = 1;
-    emit_data(&job, bytes_of(raw), int32_t(raw.size()));
+    emit_data(&job, bytes_of(raw), int32_t(raw.size()), 1);
     EXPECT_TRUE(buffered() == data);
 }
 

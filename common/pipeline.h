@@ -5,23 +5,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "io_settings.h"
 #include "job.h"
 
 // The read buffer (two halves) and the line index (two halves), allocated by pipeline_setup.
 extern uint8_t* Readbuf;
 extern LineEntry* Readindex;
 
-// Allocates the read buffer, the line index and Maxt Job records, creates the locks (Output_lock
-// among them) and writes the TSV header when that format is selected. Allocation failures write
+// Allocates the read buffer, the line index and one Job record per worker thread of the settings
+// (kept for the whole run), creates the locks (Output_lock among them) and writes the settings'
+// header. Allocation failures write
 // "Memory allocation failed\n" (or "... for job %d\n") and end the process with status 1.
-void pipeline_setup();
+void pipeline_setup(const IoSettings* settings);
 
 // Returns when no batch on read-buffer half h is left unfinished, so the reader may refill it.
 void pipeline_wait_half(int32_t h);
 
 // Hands the count >= 1 lines of one chunk, on the half starting at buf with the index half
 // starting at lines, to a worker: waits for a free Job, counts the batch on its half, starts a
-// worker while fewer than Maxt exist, and queues the Job.
+// worker while fewer than the settings' threads exist, and queues the Job.
 void pipeline_dispatch(uint8_t* buf, LineEntry* lines, int32_t count);
 
 // Waits until every batch is finished, ends the workers and joins them, closes the stream unless

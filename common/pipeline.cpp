@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "options.h"
 #include "output.h"
-#include "search.h"
 #include "yarn.h"
 
 uint8_t* Readbuf = nullptr;
@@ -29,18 +27,22 @@ static yarn_lock* WorkWaiting = nullptr;  // value: entries on the work list, th
 static yarn_lock* ReadBuf0 = nullptr;     // value: unfinished batches on half 0
 static yarn_lock* ReadBuf1 = nullptr;     // ... on half 1
 static int32_t Workthread = 0;            // workers launched; main thread only
+static IoSettings Settings;               // set up before the first worker starts
+static int32_t JobCount = 1;                  // Job records and workers at most
 
 static yarn_lock* half_lock(int32_t h) { return h == 0 ? ReadBuf0 : ReadBuf1; }
 
-void pipeline_setup() {
+void pipeline_setup(const IoSettings* settings) {
+    Settings = *settings;
+    JobCount = settings->threads > 0 ? settings->threads : 1;
     Readbuf = static_cast<uint8_t*>(std::malloc(READ_ALLOC));
     Readindex = static_cast<LineEntry*>(std::malloc(READ_ALLOC));
-    Jobs = static_cast<Job*>(std::calloc(size_t(Maxt), sizeof(Job)));
+    Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
     if (Readbuf == nullptr || Readindex == nullptr || Jobs == nullptr) {
         std::fputs("Memory allocation failed\n", stderr);
         std::exit(1);
     }
-    FreeWaiting = new_lock(Maxt);
+    FreeWaiting = new_lock(JobCount);
     WorkWaiting = new_lock(0);
     ReadBuf0 = new_lock(0);
     ReadBuf1 = new_lock(0);
@@ -52,7 +54,7 @@ void pipeline_setup() {
     WorkTail = &WorkHead;
     Workthread = 0;
 
-    for (int32_t j = 0; j < Maxt; j++) {
+    for (int32_t j = 0; j < JobCount; j++) {
         // Prepared before it is linked: preparing zeroes the whole record, next included.
         if (job_prepare(&Jobs[j]) != 0) {
             std::fprintf(stderr, "Memory allocation failed for job %d\n", j);
@@ -62,10 +64,8 @@ void pipeline_setup() {
         FreeTail = &Jobs[j].next;
     }
 
-    if (OutFormat == FORMAT_TSV) {
-        const char* header = tsv_header(DoSuggest);
-        output_write(header, static_cast<int32_t>(std::strlen(header)));
-    }
+    if (Settings.header != nullptr)
+        output_write(Settings.header, static_cast<int32_t>(std::strlen(Settings.header)));
 }
 
 void pipeline_wait_half(int32_t h) {
@@ -94,7 +94,7 @@ void pipeline_dispatch(uint8_t* buf, LineEntry* lines, int32_t count) {
     possess(half);
     twist(half, TWIST_ADD, 1);
 
-    if (Workthread < Maxt) {
+    if (Workthread < JobCount) {
         launch(procjob, nullptr);
         Workthread++;
     }
@@ -122,7 +122,7 @@ void procjob(void*) {
 
         if (job->type == JOB_LINES) {
             for (int32_t i = 0; i < job->count; i++)
-                process_line(job, job->buf + job->lines[i].offset, job->lines[i].length);
+                Settings.process_line(job, job->buf + job->lines[i].offset, job->lines[i].length);
         }
         output_flush(job);
 
@@ -140,7 +140,7 @@ void procjob(void*) {
 void pipeline_shutdown(FILE* stream) {
     // Every record back on the free list: nothing is queued or in work, every buffer written.
     possess(FreeWaiting);
-    wait_for(FreeWaiting, WAIT_EQUAL, Maxt);
+    wait_for(FreeWaiting, WAIT_EQUAL, JobCount);
     release(FreeWaiting);
 
     // The marker is never taken off, so a worker that comes back later finds it at once.
@@ -155,7 +155,7 @@ void pipeline_shutdown(FILE* stream) {
     join_all();
     if (stream != stdin) std::fclose(stream);
 
-    for (int32_t j = 0; j < Maxt; j++) job_release(&Jobs[j]);
+    for (int32_t j = 0; j < JobCount; j++) job_release(&Jobs[j]);
     std::free(Jobs);
     std::free(Readbuf);
     std::free(Readindex);
@@ -171,6 +171,5 @@ void pipeline_shutdown(FILE* stream) {
     free_lock(ReadBuf1);
     free_lock(Output_lock);
     FreeWaiting = WorkWaiting = ReadBuf0 = ReadBuf1 = Output_lock = nullptr;
-    release_encoding_lists();
     output_close();
 }

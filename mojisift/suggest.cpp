@@ -66,7 +66,7 @@ void append_text(Job* job, const char* text) {
 void flush_lines(Job* job, const uint8_t* input, int32_t input_len) {
     // The header stands even without --verbose: a ranking means nothing without its input.
     append_text(job, "[input: ");
-    emit_data(job, input, input_len);
+    emit_data(job, input, input_len, DoHex);
     append_text(job, "]\n");
     for (int32_t i = 0; i < job->suggcount; i++) {
         const Suggestion& s = job->sugg[i];
@@ -79,7 +79,7 @@ void flush_lines(Job* job, const uint8_t* input, int32_t input_len) {
             len += std::snprintf(label + len, sizeof label - len, " (%s)", s.strategy);
         output_append(job, label, len);
         append_text(job, ": ");
-        emit_data(job, s.output, s.output_len);
+        emit_data(job, s.output, s.output_len, DoHex);
         append_text(job, "\n");
     }
 }

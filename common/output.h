@@ -34,6 +34,6 @@ void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len);
 // well-formed UTF-8 sequence (as \u00XX), so the line stays valid UTF-8 and valid JSON.
 void emit_json_str(Job* job, const uint8_t* bytes, int32_t len);
 
-// The bytes unchanged, or "$HEX[" lowercase hex "]" when DoHex is set and some byte is outside
+// The bytes unchanged, or "$HEX[" lowercase hex "]" when hex is set and some byte is outside
 // 0x20..0x7E or is a colon. Nothing at all for an empty field.
-void emit_data(Job* job, const uint8_t* bytes, int32_t len);
+void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "args_input.h"
-#include "options.h"
 #include "pipeline.h"
 
 // Records the line of `len` bytes at offset s (its line end already taken off), decoding the
@@ -143,7 +142,7 @@ int32_t read_chunk(StreamReader* r) {
     return split.count;
 }
 
-int run_stream_input(const char* path) {
+int run_stream_input(const char* path, const IoSettings* settings) {
     FILE* in = stdin;
     if (path != nullptr && std::strcmp(path, "-") != 0) {
         in = std::fopen(path, "rb");
@@ -153,9 +152,9 @@ int run_stream_input(const char* path) {
         }
     }
 
-    pipeline_setup();
+    pipeline_setup(settings);
     StreamReader reader = stream_reader(in, Readbuf, Readindex, READ_CHUNK_MAX, READ_INDEX_MAX,
-                                        READ_LINE_MAX, DoHex);
+                                        READ_LINE_MAX, settings->hex);
     for (;;) {
         int32_t h = reader.cache_index;
         pipeline_wait_half(h);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "charconv.h"
-#include "options.h"
 
 yarn_lock* Output_lock = nullptr;
 
@@ -135,10 +134,10 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
     output_append(job, stage, k);
 }
 
-void emit_data(Job* job, const uint8_t* bytes, int32_t len) {
+void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
     if (len <= 0) return;
     bool notation = false;
-    if (DoHex) {
+    if (hex) {
         for (int32_t i = 0; i < len; i++) {
             if (bytes[i] < 0x20 || bytes[i] > 0x7E || bytes[i] == ':') {
                 notation = true;

@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "job.h"
-#include "options.h"
 #include "output.h"
-#include "search.h"
 
 static int hex_value(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -35,15 +33,13 @@ int32_t hex_input_decode(uint8_t* bytes, int32_t n) {
     std::exit(1);
 }
 
-int run_argument_inputs(int count, char** inputs) {
+int run_argument_inputs(int count, char** inputs, const IoSettings* settings) {
     Job job;
     if (job_prepare(&job) != 0) allocation_failed();
     Output_lock = new_lock(0);
 
-    if (OutFormat == FORMAT_TSV) {
-        const char* header = tsv_header(DoSuggest);
-        output_write(header, static_cast<int32_t>(std::strlen(header)));
-    }
+    if (settings->header != nullptr)
+        output_write(settings->header, static_cast<int32_t>(std::strlen(settings->header)));
 
     for (int i = 0; i < count; i++) {
         size_t length = std::strlen(inputs[i]);
@@ -51,8 +47,8 @@ int run_argument_inputs(int count, char** inputs) {
         uint8_t* copy = static_cast<uint8_t*>(std::malloc(n > 0 ? size_t(n) : 1));
         if (copy == nullptr) allocation_failed();
         std::memcpy(copy, inputs[i], size_t(n));
-        if (DoHex) n = hex_input_decode(copy, n);
-        process_line(&job, copy, n);
+        if (settings->hex) n = hex_input_decode(copy, n);
+        settings->process_line(&job, copy, n);
         std::free(copy);
     }
 
@@ -60,7 +56,6 @@ int run_argument_inputs(int count, char** inputs) {
     job_release(&job);
     free_lock(Output_lock);
     Output_lock = nullptr;
-    release_encoding_lists();
     output_close();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "args_input.h"
 #include "options.h"
 #include "registry.h"
+#include "search.h"
 #include "settings_guard.h"
 
 TEST(hex_input_test, decodes_pairs_up_to_the_first_non_digit) {
@@ -50,7 +51,8 @@ static int run_one_argument(const std::string& path, std::string arg) {
     dup2(fd, 1);
     close(fd);
     char* argv[] = {arg.data(), nullptr};
-    return run_argument_inputs(1, argv);
+    const IoSettings io = {DoHex, 1, tsv_header(0), process_line};
+    return run_argument_inputs(1, argv, &io);
 }
 
 // The kernel refuses arguments this long, so the cut is shown in-process: the byte past the

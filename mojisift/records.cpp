@@ -72,7 +72,7 @@ static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
     if (DoVerbose) {
         if (first) {
             append_text(job, "[input: ");
-            emit_data(job, input, input_len);
+            emit_data(job, input, input_len, DoHex);
             append_text(job, "]\n");
         }
         // Labels are registry and strategy names (chain labels at most 95 bytes): they fit.
@@ -86,7 +86,7 @@ static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
         output_append(job, label, len);
         append_text(job, ": ");
     }
-    emit_data(job, result, result_len);
+    emit_data(job, result, result_len, DoHex);
     append_text(job, "\n");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "io_settings.h"
 #include "job.h"
 
 // The geometry of the reader on the stream path. A chunk is one byte shorter than its buffer
@@ -70,4 +71,4 @@ int32_t read_chunk(StreamReader* r);
 
 // Runs the stream path on the file `path`; "-" or a null path stands for standard input.
 // Returns the exit status of the run (1 when the file cannot be opened or a read failed).
-int run_stream_input(const char* path);
+int run_stream_input(const char* path, const IoSettings* settings);

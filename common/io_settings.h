@@ -1,0 +1,17 @@
+// The settings record of the shared input paths and pipeline, filled by each program from its own
+// command line: the shared code reads no program's option globals.
+#pragma once
+
+#include <cstdint>
+
+#include "job.h"
+
+// Searches one input and appends its records to the Job's output buffer.
+using line_processor = void (*)(Job* job, const uint8_t* input, int32_t input_len);
+
+struct IoSettings {
+    int32_t hex;                   // resolve the $HEX[...] notation on input
+    int32_t threads;               // worker threads of the stream path, 1 or more
+    const char* header;            // written once before the first record (a TSV header), or null
+    line_processor process_line;   // the program's search of one input
+};
