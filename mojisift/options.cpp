@@ -4,6 +4,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,8 @@ const char usage_text[] =
     "  -f, --file FILE        Read inputs from file (one per line)\n"
     "  -m, --mode MODE        Operation mode: decode|encode|both|transcode|all\n"
     "                         (default: both)\n"
-    "  -e, --encoding ENC     Only use these encodings (repeatable)\n"
-    "  -x, --exclude ENC      Exclude these encodings (repeatable)\n"
+    "  -e, --encoding ENC     Only use these encodings (comma-separated, repeatable)\n"
+    "  -x, --exclude ENC      Exclude these encodings (comma-separated, repeatable)\n"
     "  -j, --jobs N           Worker threads (default: CPU count)\n"
     "  -F, --format FMT       Output format: lines|json|tsv (default: lines)\n"
     "      --depth N          Max transcode chain depth (default: 1)\n"
@@ -120,23 +121,39 @@ int32_t default_thread_count(long online_processors) {
 }
 
 int32_t clamp_number(const char* text, int32_t low, int32_t high) {
-    // Out-of-range text saturates in strtoll; the 64-bit result then wraps to 32 bits.
-    int32_t value = int32_t(strtoll(text, nullptr, 10));
+    // strtoll saturates text beyond 64 bits; the bounds are applied before anything is narrowed,
+    // so every value above the range, however long, gives the top of the range.
+    long long value = strtoll(text, nullptr, 10);
     if (value < low) return low;
-    if (high > 0 && value > high) return high;
-    return value;
+    if (value > high) return high;
+    return int32_t(value);
 }
 
-// Each option grows its array by exactly one slot; the value itself is not copied.
-static void append_value(char*** list, int32_t* count, char* value) {
-    char** grown = static_cast<char**>(realloc(*list, sizeof(char*) * size_t(*count + 1)));
-    if (grown == nullptr) {
-        fputs("Memory allocation failed\n", stderr);
-        exit(1);
+// Appends each comma-separated name of an -e or -x value as its own copy (no encoding name or
+// alias holds a comma); an empty piece is kept as a name that matches nothing.
+static void append_names(char*** list, int32_t* count, const char* value) {
+    for (const char* piece = value;;) {
+        const char* comma = strchr(piece, ',');
+        size_t len = comma != nullptr ? size_t(comma - piece) : strlen(piece);
+        char** grown = static_cast<char**>(realloc(*list, sizeof(char*) * size_t(*count + 1)));
+        char* name = strndup(piece, len);
+        if (grown == nullptr || name == nullptr) {
+            fputs("Memory allocation failed\n", stderr);
+            exit(1);
+        }
+        grown[*count] = name;
+        *list = grown;
+        *count += 1;
+        if (comma == nullptr) return;
+        piece = comma + 1;
     }
-    grown[*count] = value;
-    *list = grown;
-    *count += 1;
+}
+
+// Help and version end the process; a text that could not be written ends it with status 1.
+[[noreturn]] static void write_and_exit(const char* text) {
+    bool failed = fputs(text, stderr) == EOF;
+    if (fflush(stderr) != 0 || ferror(stderr)) failed = true;
+    exit(failed ? 1 : 0);
 }
 
 int parse_options(int argc, char** argv, const char** input_path) {
@@ -150,8 +167,8 @@ int parse_options(int argc, char** argv, const char** input_path) {
                     exit(1);
                 }
                 break;
-            case 'e': append_value(&IncludeEncodings, &NumInclude, optarg); break;
-            case 'x': append_value(&ExcludeEncodings, &NumExclude, optarg); break;
+            case 'e': append_names(&IncludeEncodings, &NumInclude, optarg); break;
+            case 'x': append_names(&ExcludeEncodings, &NumExclude, optarg); break;
             case 'j': Maxt = clamp_number(optarg, 1, 256); break;
             case 'F':
                 if (!lookup_word(format_words, optarg, &OutFormat)) {
@@ -159,7 +176,7 @@ int parse_options(int argc, char** argv, const char** input_path) {
                     exit(1);
                 }
                 break;
-            case 'd': MaxDepth = clamp_number(optarg, 1, 0); break;
+            case 'd': MaxDepth = clamp_number(optarg, 1, INT32_MAX); break;
             case 'r': DoHex = 0; break;
             case 'u': DoUnique = 1; break;
             case 'U': DoUnique = 0; break;
@@ -170,12 +187,8 @@ int parse_options(int argc, char** argv, const char** input_path) {
                 exit(0);
             case 'v': DoVerbose = 1; break;
             case 's': DoSuggest = 1; break;
-            case 'h':
-                fputs(usage_text, stderr);
-                exit(0);
-            case 'V':
-                fprintf(stderr, "mojisift %s\n", MOJISIFT_VERSION);
-                exit(0);
+            case 'h': write_and_exit(usage_text);
+            case 'V': write_and_exit("mojisift " MOJISIFT_VERSION "\n");
             default:  // getopt_long has written its diagnostic
                 fputs(usage_text, stderr);
                 exit(1);
@@ -212,12 +225,35 @@ void build_reverse_maps() {
     }
 }
 
+static int names_some_entry(const char* name) {
+    for (const EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; entry++)
+        if (encoding_matches(entry, name)) return 1;
+    return 0;
+}
+
+static int report_unknown_names(FILE* out, char* const* names, int32_t count) {
+    int unknown = 0;
+    for (int32_t i = 0; i < count; i++) {
+        if (names_some_entry(names[i])) continue;
+        fprintf(out, "Unknown encoding: %s\n", names[i]);
+        unknown++;
+    }
+    return unknown;
+}
+
+int report_unknown_encodings(FILE* out) {
+    return report_unknown_names(out, IncludeEncodings, NumInclude) +
+           report_unknown_names(out, ExcludeEncodings, NumExclude);
+}
+
 const char* tsv_header(int32_t suggest) {
     return suggest ? "input\tinput_hex\tscore\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n"
                    : "input\tinput_hex\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n";
 }
 
 void release_encoding_lists() {
+    for (int32_t i = 0; i < NumInclude; i++) free(IncludeEncodings[i]);
+    for (int32_t i = 0; i < NumExclude; i++) free(ExcludeEncodings[i]);
     free(IncludeEncodings);
     IncludeEncodings = nullptr;
     NumInclude = 0;
@@ -230,6 +266,7 @@ int startup(int argc, char** argv, const char** input_path) {
     Maxt = default_thread_count(sysconf(_SC_NPROCESSORS_ONLN));
     *input_path = nullptr;
     int first_input = parse_options(argc, argv, input_path);
+    report_unknown_encodings(stderr);
     int enabled = select_encodings();
     fprintf(stderr, "mojisift %s: %d/%d encodings available, %d threads\n", MOJISIFT_VERSION, enabled,
             Num_encodings, Maxt);

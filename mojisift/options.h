@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #define MOJISIFT_VERSION "1.1.0"
 
@@ -16,7 +17,8 @@ extern int32_t MaxDepth;     // transcode chain depth, 1 or more
 extern int32_t Maxt;         // thread limit
 extern int32_t Num_encodings;  // entries in the registry (106)
 
-// The -e and -x values, pointing into the argument vector, in command-line order.
+// The names given with -e and -x, in command-line order, one per comma-separated piece of each
+// value (each an allocated copy, released by release_encoding_lists).
 extern char** IncludeEncodings;
 extern int32_t NumInclude;
 extern char** ExcludeEncodings;
@@ -43,13 +45,17 @@ int32_t default_thread_count(long online_processors);
 // set optind to 0 first.
 int parse_options(int argc, char** argv, const char** input_path);
 
-// A -j or -d value: strtoll in base 10, taken as a 32-bit signed number, then raised to `low`
-// and, when `high` is above 0, lowered to `high`.
+// A -j or -d value: strtoll in base 10 (no digits give 0), raised to `low` and lowered to
+// `high`; a number too large for 32 or even 64 bits gives `high`.
 int32_t clamp_number(const char* text, int32_t low, int32_t high);
 
 // Sets each registry entry's enabled flag from the -e and -x values (exclusion wins) and
 // Num_encodings to the number of entries. Returns the number of enabled entries.
 int select_encodings();
+
+// Writes "Unknown encoding: NAME" to `out` for each -e or -x name that is neither the name nor an
+// alias of any entry, -e names first. Returns how many there were; they are not errors.
+int report_unknown_encodings(FILE* out);
 
 // Builds the reverse map of every enabled single-byte entry.
 void build_reverse_maps();

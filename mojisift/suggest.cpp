@@ -203,7 +203,11 @@ void suggest_insert(Job* job, int32_t score, const uint8_t* result, int32_t resu
 }
 
 void suggest_flush(Job* job, const uint8_t* input, int32_t input_len) {
-    if (job->suggcount == 0) return;
+    if (job->suggcount == 0) {
+        // JSON keeps one line per input, so that the output lines up with the input.
+        if (OutFormat == FORMAT_JSON) append_text(job, "[]\n");
+        return;
+    }
     switch (OutFormat) {
         case FORMAT_JSON:
             flush_json(job, input, input_len);

@@ -22,5 +22,6 @@ void suggest_insert(Job* job, int32_t score, const uint8_t* result, int32_t resu
                     int32_t errors);
 
 // Writes the kept suggestions of the input, best first, in the selected output format, and
-// empties the slots. Writes nothing at all when no candidate was kept.
+// empties the slots. When no candidate was kept it writes "[]" and a newline in the JSON format
+// (one line per input) and nothing at all in the others.
 void suggest_flush(Job* job, const uint8_t* input, int32_t input_len);

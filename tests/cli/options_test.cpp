@@ -23,8 +23,8 @@ Options:
   -f, --file FILE        Read inputs from file (one per line)
   -m, --mode MODE        Operation mode: decode|encode|both|transcode|all
                          (default: both)
-  -e, --encoding ENC     Only use these encodings (repeatable)
-  -x, --exclude ENC      Exclude these encodings (repeatable)
+  -e, --encoding ENC     Only use these encodings (comma-separated, repeatable)
+  -x, --exclude ENC      Exclude these encodings (comma-separated, repeatable)
   -j, --jobs N           Worker threads (default: CPU count)
   -F, --format FMT       Output format: lines|json|tsv (default: lines)
       --depth N          Max transcode chain depth (default: 1)
@@ -92,7 +92,7 @@ struct TempFile {
 }  // namespace
 
 TEST(cli_options_test, usage_text_is_exact) {
-    ASSERT_EQ(expected_usage.size(), 1388u);
+    ASSERT_EQ(expected_usage.size(), 1422u);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-h"}, {"--help"}, {"--he"}, {"-h", "-z"}, {"-h", "-m", "nonsense"}}) {
         SCOPED_TRACE(join(args));
@@ -189,46 +189,70 @@ TEST(cli_options_test, bad_options_print_diagnostic_then_usage) {
     }
 }
 
+// Each name that matches no encoding gets one line before the start-up line; the run goes on.
 TEST(cli_options_test, encoding_selection_counts) {
     struct Case {
         std::vector<std::string> args;
         int enabled;
+        std::string unknown;  // the exact lines before the start-up line
     };
     const Case cases[] = {
-        {{}, 106},
-        {{"-e", "utf-8,windows-1252"}, 0},  // a comma has no meaning
-        {{"-e", "utf-8", "-e", "windows-1252"}, 2},
-        {{"-e", "UTF8"}, 1},
-        {{"-e", "latin1", "-x", "ISO-8859-1"}, 0},  // exclusion wins, by another name
-        {{"-x", "ascii"}, 105},
-        {{"-x", "ascii", "--exclude=UTF-8"}, 104},
-        {{"-x", "ascii", "-x", "US-ASCII"}, 105},
-        {{"-e", "ascii", "-e", "US-ASCII", "-e", "646"}, 1},
-        {{"-e", "ascii", "-x", "utf-8"}, 1},
-        {{"-e", "nosuch"}, 0},
-        {{"-x", "nosuch"}, 106},
-        {{"-e", "asc"}, 0},     // no prefix match
-        {{"-e", " ascii"}, 0},  // no trimming
-        {{"-e", "ascii "}, 0},
-        {{"-e", ""}, 0},
-        {{"-eascii", "--encoding=utf-8", "--enc", "Big5"}, 3},
-        {{"-e", "l1"}, 1},
-        {{"-e", "jis"}, 1},
-        {{"-e", "cp936"}, 1},
-        {{"-e", "CP936"}, 1},
-        {{"-e", "EUC-CN"}, 1},
-        {{"-e", "windows-874"}, 1},
-        {{"-e", "SHIFT_JIS", "-e", "iso-8859-1", "-e", "Windows-1252"}, 3},
+        {{}, 106, ""},
+        {{"-e", "utf-8,windows-1252"}, 2, ""},  // a comma separates names
+        {{"-e", "utf-8", "-e", "windows-1252"}, 2, ""},
+        {{"-e", "utf-8,windows-1252", "-e", "ascii"}, 3, ""},
+        {{"-e", "UTF8"}, 1, ""},
+        {{"-e", "latin1", "-x", "ISO-8859-1"}, 0, ""},  // exclusion wins, by another name
+        {{"-x", "ascii"}, 105, ""},
+        {{"-x", "ascii", "--exclude=UTF-8"}, 104, ""},
+        {{"-x", "ascii,UTF-8"}, 104, ""},
+        {{"-x", "ascii", "-x", "US-ASCII"}, 105, ""},
+        {{"-e", "ascii", "-e", "US-ASCII", "-e", "646"}, 1, ""},
+        {{"-e", "ascii,US-ASCII,646"}, 1, ""},
+        {{"-e", "ascii", "-x", "utf-8"}, 1, ""},
+        {{"-e", "nosuch"}, 0, "Unknown encoding: nosuch\n"},
+        {{"-x", "nosuch"}, 106, "Unknown encoding: nosuch\n"},
+        {{"-e", "utf-8,nosuch,windows-1252"}, 2, "Unknown encoding: nosuch\n"},
+        {{"-x", "bad1", "-e", "ascii,bad2", "-x", "Big5,bad3"}, 1,
+         "Unknown encoding: bad2\nUnknown encoding: bad1\nUnknown encoding: bad3\n"},
+        {{"-e", "asc"}, 0, "Unknown encoding: asc\n"},     // no prefix match
+        {{"-e", " ascii"}, 0, "Unknown encoding:  ascii\n"},  // no trimming
+        {{"-e", "ascii "}, 0, "Unknown encoding: ascii \n"},
+        {{"-e", "utf-8, ascii"}, 1, "Unknown encoding:  ascii\n"},
+        {{"-e", ""}, 0, "Unknown encoding: \n"},
+        {{"-e", "ascii,"}, 1, "Unknown encoding: \n"},
+        {{"-eascii", "--encoding=utf-8", "--enc", "Big5"}, 3, ""},
+        {{"-e", "l1"}, 1, ""},
+        {{"-e", "jis"}, 1, ""},
+        {{"-e", "cp936"}, 1, ""},
+        {{"-e", "CP936"}, 1, ""},
+        {{"-e", "EUC-CN"}, 1, ""},
+        {{"-e", "windows-874"}, 1, ""},
+        {{"-e", "SHIFT_JIS", "-e", "iso-8859-1", "-e", "Windows-1252"}, 3, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(join(c.args));
         ToolResult r = run_tool(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
+        ASSERT_EQ(r.err.rfind(c.unknown, 0), 0u) << r.err;
         int enabled = -1, threads = -1;
-        EXPECT_TRUE(parse_startup(r.err, &enabled, &threads)) << r.err;
+        EXPECT_TRUE(parse_startup(r.err.substr(c.unknown.size()), &enabled, &threads)) << r.err;
         EXPECT_EQ(enabled, c.enabled);
     }
+}
+
+// The usage text's first example decodes with the two encodings its comma-separated list names.
+TEST(cli_options_test, usage_example_with_a_comma_list) {
+    const std::string garbled = "caf\xC3\x83\xC2\xA9\n";
+    ToolResult listed = run_tool({"-m", "decode", "-e", "utf-8,windows-1252"}, garbled);
+    ToolResult repeated = run_tool({"-m", "decode", "-e", "utf-8", "-e", "windows-1252"}, garbled);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, startup_line(2, default_threads()));
+    EXPECT_NE(listed.out, "");
+    EXPECT_EQ(listed.out, repeated.out);
+    // Windows-1252 reads every byte as one character.
+    EXPECT_NE(listed.out.find("$HEX[636166c383c692c382c2a9]\n"), std::string::npos) << listed.out;
 }
 
 TEST(cli_options_test, jobs_are_clamped) {
@@ -251,10 +275,12 @@ TEST(cli_options_test, jobs_are_clamped) {
         {{"-j", " +7"}, 7},
         {{"-j", "12abc"}, 12},
         {{"-j", "5", "-j", "9"}, 9},
-        {{"-j", "4294967297"}, 1},           // wraps to 1 in 32 bits
-        {{"-j", "4294967298"}, 2},
-        {{"-j", "2147483648"}, 1},           // wraps to the most negative value
-        {{"-j", "99999999999999999999"}, 1}, // saturates, then wraps to -1
+        // Too large for 32 bits (or 64): the top of the range.
+        {{"-j", "4294967297"}, 256},
+        {{"-j", "4294967298"}, 256},
+        {{"-j", "2147483648"}, 256},
+        {{"-j", "99999999999999999999"}, 256},
+        {{"-j", "-99999999999999999999"}, 1},
         {{"-d", "0", "--depth", "50", "-j", "6"}, 6},
     };
     for (const Case& c : cases) {
@@ -327,10 +353,45 @@ TEST(cli_options_test, tsv_header_once_per_run) {
     }
 }
 
+// A depth too large for 32 bits is the top of its range, so chains are searched as with -d 2.
+TEST(cli_options_test, depth_beyond_32_bits_keeps_chains) {
+    const std::vector<std::string> base = {"-v", "-m", "transcode", "-e", "iso-8859-1,iso-8859-15,utf-8"};
+    auto run_with_depth = [&](const std::string& depth) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"-d", depth, "\xC3\xA9"});
+        return run_tool(args);
+    };
+    ToolResult two = run_with_depth("2");
+    ASSERT_NE(two.out.find("transcode2 "), std::string::npos) << two.out;
+    EXPECT_EQ(run_with_depth("1").out.find("transcode2 "), std::string::npos);
+    for (const std::string depth : {"4294967297", "4294967296", "99999999999999999999"}) {
+        SCOPED_TRACE(depth);
+        ToolResult r = run_with_depth(depth);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, two.out);
+    }
+}
+
+// Help and version that cannot be written end with status 1, as every failed write does.
+TEST(cli_options_test, help_and_version_report_a_failed_write) {
+    for (const std::string option : {"-h", "--help", "-V", "--version"}) {
+        SCOPED_TRACE(option);
+        const std::string command = "'" + std::string(tool_path()) + "' " + option + " 2>/dev/full; echo \"status $?\"";
+        FILE* shell = popen(command.c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string out;
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, shell)) > 0) out.append(buf, n);
+        pclose(shell);
+        EXPECT_EQ(out, "status 1\n");  // nothing on standard output either
+    }
+}
+
 // "--" ends the options, so what follows is an input even when it looks like an option.
 TEST(cli_options_test, double_dash_ends_options) {
     ToolResult r = run_tool({"-e", "nosuch", "--", "-z", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, startup_line(0, default_threads()));
+    EXPECT_EQ(r.err, "Unknown encoding: nosuch\n" + startup_line(0, default_threads()));
 }

@@ -227,12 +227,13 @@ TEST(cli_stream_test, line_longer_than_a_chunk_is_skipped_and_reading_goes_on) {
 }
 
 TEST(cli_stream_test, usage_examples_on_standard_input) {
-    // A comma does not separate names: the value names no encoding.
-    ToolResult none = run_tool({"-m", "decode", "-e", "utf-8,windows-1252"}, "cafÃ©\n");
-    EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.err.substr(0, none.err.find(',')),
-              "mojisift 1.1.0: 0/106 encodings available");
-    EXPECT_EQ(none.out, "");
+    // A comma separates names: the value names two encodings.
+    ToolResult listed = run_tool({"-m", "decode", "-e", "utf-8,windows-1252"}, "cafÃ©\n");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err.substr(0, listed.err.find(',')),
+              "mojisift 1.1.0: 2/106 encodings available");
+    EXPECT_NE(listed.out, "");
+    EXPECT_EQ(listed.out, run_tool({"-m", "decode", "-e", "utf-8", "-e", "windows-1252"}, "cafÃ©\n").out);
 
     ToolResult piped = run_tool({"-m", "encode", "-e", "iso-8859-1", "-e", "shift_jis"}, "café\n");
     ToolResult argument = run_tool({"-m", "encode", "-e", "iso-8859-1", "-e", "shift_jis", "café"});

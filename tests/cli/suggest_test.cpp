@@ -24,7 +24,7 @@ static std::string copies(const std::string& s, int n) {
 }
 
 // Runs Python's strict parser over every line of suggestion output: each line must decode as
-// strict UTF-8 and be a non-empty JSON array of objects with the documented keys in order, one
+// strict UTF-8 and be a JSON array (empty for an input without candidates) of objects with the documented keys in order, one
 // input per line, scores descending; "input_hex" and "output_hex" appear exactly when the field
 // is not UTF-8 and then read back to the escaped string. Returns "<lines> <input_hex>
 // <output_hex>" on success, else Python's complaint.
@@ -46,8 +46,8 @@ static std::string check_suggestion_json(const std::string& out) {
         "lines = inhex = outhex = 0\n"
         "for raw in data.split(b'\\n')[:-1]:\n"
         "    arr = json.loads(raw.decode('utf-8', 'strict'))\n"
-        "    assert isinstance(arr, list) and 1 <= len(arr) <= 10, raw\n"
-        "    assert len({o['input'] for o in arr}) == 1, raw\n"
+        "    assert isinstance(arr, list) and len(arr) <= 10, raw\n"
+        "    assert len({o['input'] for o in arr}) <= 1, raw\n"
         "    scores = [o['score'] for o in arr]\n"
         "    assert scores == sorted(scores, reverse=True), scores\n"
         "    for o in arr:\n"
@@ -158,7 +158,8 @@ TEST(cli_suggest_test, tsv_header_and_rows_have_nine_columns) {
 }
 
 // Encoding é into single-byte sets gives only bytes that are not UTF-8: no candidate at all.
-TEST(cli_suggest_test, only_non_utf8_results_print_nothing) {
+// JSON still writes one line for the input ("[]") so that its lines match the inputs.
+TEST(cli_suggest_test, input_without_candidates) {
     const std::vector<std::string> base = {"-m", "encode", "-e", "iso-8859-1", "-e", "cp437"};
     std::vector<std::string> args = base;
     args.push_back(E_ACUTE);
@@ -167,7 +168,7 @@ TEST(cli_suggest_test, only_non_utf8_results_print_nothing) {
 
     struct { std::string format, want; } cases[] = {
         {"lines", ""},
-        {"json", ""},
+        {"json", "[]\n"},
         {"tsv", "input\tinput_hex\tscore\toperation\tencoding\ttarget\tstrategy\toutput\t"
                 "output_hex\n"},
     };
@@ -177,13 +178,24 @@ TEST(cli_suggest_test, only_non_utf8_results_print_nothing) {
         r = run_tool(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.want) << c.format;
-        // Between two inputs that have candidates it leaves no trace either.
+        // Between two inputs that have candidates it adds that line and nothing else.
         args = base;
         args.insert(args.end(), {"-s", "-F", c.format, GARBLED, E_ACUTE, GARBLED});
         r = run_tool(args);
-        args.erase(args.end() - 2);
-        EXPECT_EQ(r.out, run_tool(args).out) << c.format;
+        args.erase(args.end() - 2, args.end());
+        const std::string one = run_tool(args).out;
+        const std::string header = c.format == "tsv" ? c.want : "";
+        const std::string middle = c.format == "json" ? c.want : "";
+        ASSERT_EQ(one.rfind(header, 0), 0u);
+        const std::string records = one.substr(header.size());
+        EXPECT_NE(records, "");
+        EXPECT_EQ(r.out, header + records + middle + records) << c.format;
     }
+    // Empty inputs on standard input: one JSON line each, in input order.
+    r = run_tool({"-s", "-F", "json", "-m", "encode", "-e", "iso-8859-1"}, "\n" + GARBLED + "\n\n" + GARBLED + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string record = run_tool({"-s", "-F", "json", "-m", "encode", "-e", "iso-8859-1", GARBLED}).out;
+    EXPECT_EQ(r.out, "[]\n" + record + "[]\n" + record);
 }
 
 TEST(cli_suggest_test, json_lines_are_arrays_that_parse_strictly) {
@@ -218,7 +230,7 @@ TEST(cli_suggest_test, json_lines_are_arrays_that_parse_strictly) {
     if (!have_python()) GTEST_SKIP() << "no python3";
     EXPECT_EQ(check_suggestion_json(all), "4 2 1");
 
-    // A wide run: every line parses, one per input that has candidates.
+    // A wide run: every line parses, one per input (the empty input has no candidate).
     ToolResult r = run_tool({"-s", "-F", "json", "-m", "all", "-e", "ascii", "-e", "iso-8859-1",
                              "-e", "cp437", "-e", "utf-8", "-e", "utf-16le", "-e", "windows-1251",
                              GARBLED, "$HEX[ff00e9223a5c]", "plain", "", "$HEX[636166e9]",
@@ -228,6 +240,7 @@ TEST(cli_suggest_test, json_lines_are_arrays_that_parse_strictly) {
     int lines = -1, inhex = -1, outhex = -1;
     ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d", &lines, &inhex, &outhex), 3) << report;
     EXPECT_EQ(size_t(lines), split(r.out, '\n').size());
-    EXPECT_GE(lines, 5);
+    EXPECT_EQ(lines, 6);
+    EXPECT_NE(r.out.find("\n[]\n"), std::string::npos);
     EXPECT_GE(inhex, 2);
 }

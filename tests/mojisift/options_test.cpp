@@ -6,6 +6,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cctype>
 #include <iterator>
 #include <string>
@@ -121,7 +124,7 @@ TEST_F(options_test, settings_from_options) {
         {{"--depth=-7"}, with([](Settings& s) { s.max_depth = 1; })},
         {{"-d2"}, with([](Settings& s) { s.max_depth = 2; })},
         {{"--dep", "100000"}, with([](Settings& s) { s.max_depth = 100000; })},  // no upper bound
-        {{"-d", "4294967346"}, with([](Settings& s) { s.max_depth = 50; })},     // wraps in 32 bits
+        {{"-d", "4294967346"}, with([](Settings& s) { s.max_depth = INT32_MAX; })},  // too large for 32 bits
         {{"-d", "x"}, with([](Settings& s) { s.max_depth = 1; })},
         {{"-j", "0"}, with([](Settings& s) { s.maxt = 1; })},
         {{"-j", "-4"}, with([](Settings& s) { s.maxt = 1; })},
@@ -161,17 +164,43 @@ TEST_F(options_test, file_option_keeps_the_last_value) {
     EXPECT_STREQ(input_path, "-");
 }
 
-// The lists hold the values themselves, in order, each option adding exactly one.
+// The lists hold one name per comma-separated piece, in order; repeated options accumulate.
 TEST_F(options_test, encoding_values_accumulate_in_order) {
-    parse({"-e", "utf-8,windows-1252", "-x", "ascii", "--encoding=latin1", "-eBig5", "--exclude", "l1"});
-    ASSERT_EQ(NumInclude, 3);
-    ASSERT_EQ(NumExclude, 2);
-    EXPECT_EQ(IncludeEncodings[0], argv[2]);  // a pointer into the argument vector, not a copy
-    EXPECT_STREQ(IncludeEncodings[0], "utf-8,windows-1252");
-    EXPECT_STREQ(IncludeEncodings[1], "latin1");
-    EXPECT_STREQ(IncludeEncodings[2], "Big5");
-    EXPECT_STREQ(ExcludeEncodings[0], "ascii");
-    EXPECT_STREQ(ExcludeEncodings[1], "l1");
+    parse({"-e", "utf-8,windows-1252", "-x", "ascii", "--encoding=latin1", "-eBig5", "--exclude", "l1,,koi8-r,"});
+    const std::vector<std::string> include(IncludeEncodings, IncludeEncodings + NumInclude);
+    const std::vector<std::string> exclude(ExcludeEncodings, ExcludeEncodings + NumExclude);
+    EXPECT_EQ(include, (std::vector<std::string>{"utf-8", "windows-1252", "latin1", "Big5"}));
+    EXPECT_EQ(exclude, (std::vector<std::string>{"ascii", "l1", "", "koi8-r", ""}));
+    EXPECT_STREQ(argv[2], "utf-8,windows-1252");  // the argument itself is left as it was
+}
+
+// Names that match no entry are reported one per line, -e names first; known ones are not.
+TEST_F(options_test, unknown_names_are_reported) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"-e", "utf-8,windows-1252", "-x", "LATIN1"}, ""},
+        {{"-e", "nosuch"}, "Unknown encoding: nosuch\n"},
+        {{"-x", "nosuch", "-e", "utf-8,utf-9", "-e", "ascii "}, "Unknown encoding: utf-9\nUnknown encoding: ascii \nUnknown encoding: nosuch\n"},
+        {{"-e", "utf-8,"}, "Unknown encoding: \n"},
+        {{"-e", "asc", "-e", "asc"}, "Unknown encoding: asc\nUnknown encoding: asc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(join(c.args));
+        parse(c.args);
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        int unknown = report_unknown_encodings(out);
+        fclose(out);
+        EXPECT_EQ(std::string(text, size), c.report);
+        EXPECT_EQ(unknown, int(std::count(c.report.begin(), c.report.end(), '\n')));
+        free(text);
+    }
 }
 
 TEST(options_number_test, clamping) {
@@ -189,13 +218,16 @@ TEST(options_number_test, clamping) {
         {"256", 1, 256, 256},
         {"257", 1, 256, 256},
         {"-2147483648", 1, 256, 1},
-        {"2147483647", 1, 0, 2147483647},
-        {"2147483648", 1, 0, 1},             // wraps to INT32_MIN
-        {"4294967297", 1, 256, 1},
-        {"4294967303", 1, 256, 7},
-        {"9223372036854775807", 1, 0, 1},    // -1 in 32 bits
-        {"99999999999999999999", 1, 0, 1},   // saturates first
-        {"-99999999999999999999", 1, 0, 1},  // LLONG_MIN, 0 in 32 bits
+        {"2147483647", 1, INT32_MAX, INT32_MAX},
+        // Beyond 32 bits: the top of the range, never a wrapped value.
+        {"2147483648", 1, INT32_MAX, INT32_MAX},
+        {"2147483648", 1, 256, 256},
+        {"4294967297", 1, 256, 256},
+        {"4294967303", 1, 256, 256},
+        {"9223372036854775807", 1, INT32_MAX, INT32_MAX},
+        {"99999999999999999999", 1, 256, 256},  // beyond 64 bits
+        {"-4294967297", 1, 256, 1},
+        {"-99999999999999999999", 1, INT32_MAX, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clamp_number(c.text, c.low, c.high), c.expected) << "\"" << c.text << "\"";
@@ -221,7 +253,10 @@ TEST_F(options_test, selection_picks_the_named_entry) {
         {{"-e", "windows-874"}, {11}},
         {{"-e", "UTF8"}, {89}},
         {{"-e", "utf-8", "-e", "windows-1252"}, {18, 89}},
-        {{"-e", "utf-8,windows-1252"}, {}},
+        {{"-e", "utf-8,windows-1252"}, {18, 89}},
+        {{"-e", "windows-1252,nosuch,UTF8"}, {18, 89}},
+        {{"-e", "utf-8,windows-1252", "-x", "cp1252"}, {89}},
+        {{"-e", "utf-8, windows-1252"}, {89}},  // no trimming: " windows-1252" names nothing
         {{"-e", "latin1", "-x", "ISO-8859-1"}, {}},
         {{"-e", "Shift_JIS", "-e", "ascii", "-x", "MS_KANJI"}, {0}},
         {{"-e", "korean", "-e", "KOREAN"}, {105}},

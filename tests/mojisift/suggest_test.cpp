@@ -277,9 +277,9 @@ TEST_F(suggest_slots_test, flush_formats_byte_for_byte) {
               "in\t\"696e\"\t200\ttranscode\tUTF-8\tCP437\tignore\ta:b\t\"613a62\"\n"
               "in\t\"696e\"\t142\ttranscode\tUTF-8\tCP850\tignore\tcaf\xc3\xa9\t\"636166c3a9\"\n");
 
-    // Nothing kept: nothing at all in any format.
+    // Nothing kept: an empty array in JSON, which keeps one line per input; nothing otherwise.
     for (int32_t format : {FORMAT_LINES, FORMAT_JSON, FORMAT_TSV}) {
         job.suggcount = 0;
-        EXPECT_EQ(flush(format, "in"), "") << format;
+        EXPECT_EQ(flush(format, "in"), format == FORMAT_JSON ? "[]\n" : "") << format;
     }
 }
