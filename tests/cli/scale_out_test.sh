@@ -5,7 +5,7 @@
 # Usage: scale_out_test.sh PROGRAM_BINARY; exit 77 = skipped (no GNU parallel).
 set -euo pipefail
 binary=$1
-command -v parallel >/dev/null || { echo "GNU parallel not installed: skipped"; exit 77; }
+parallel --version 2>/dev/null | grep -q "GNU parallel" || { echo "GNU parallel not installed: skipped"; exit 77; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
