@@ -41,7 +41,7 @@ inline bool sink_put_undecodable_byte(decode_sink& sink, int32_t strategy, uint8
 
 // Per-kind bodies. Each takes a non-empty input and a sink at position 0, reports through
 // *errors (already 0) and returns the bytes written or -1.
-int32_t single_byte_decode(const uint32_t* to_unicode, const uint8_t* in, int32_t len,
+int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in, int32_t len,
                            decode_sink& sink, int32_t strategy, int32_t* errors);
 int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
                          int32_t* errors);
