@@ -11,7 +11,7 @@ int32_t big5_code(uint32_t c, uint8_t* bytes) {
     }
     // A character held twice keeps its lower pointer, even inside the HKSCS lead bytes 0x87
     // to 0xA0.
-    const int32_t p = cjk_table_pointer(big5_encode, c);
+    const int32_t p = cjk_direct_pointer(big5_encode_block, big5_encode_cells, big5_encode, c);
     if (p < 0) return 0;
     const int32_t trail = p % 157;
     bytes[0] = static_cast<uint8_t>(p / 157 + 0x81);

@@ -1,19 +1,28 @@
 // The CESU-8 encoder: UTF-8, except that supplementary characters become their UTF-16 surrogate
 // pair, each half written as a 3-byte sequence (6 bytes in all).
 #include "charconv.h"
+#include "ascii_run.h"
 #include "encode_internal.h"
+#include "utf8_inline.h"
 
 int32_t cesu8_encode(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size) {
     int32_t pos = 0;
     int32_t i = 0;
     while (i < in_len) {
+        if (in[i] < 0x80) {
+            const int32_t k = copy_ascii_run(in + i, in_len - i, out + pos, out_size - pos);
+            i += k;
+            pos += k;
+            if (i < in_len && in[i] < 0x80) return -1;  // the run did not fit
+            continue;
+        }
         int32_t n = 0;
-        const uint32_t cp = charconv_utf8_decode(in + i, in_len - i, &n);
-        i += n < 1 ? 1 : n;
+        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        i += n;
         if (cp == 0xFFFFFFFF) continue;  // invalid sequences are skipped
         if (cp < 0x10000) {
             uint8_t buf[4];
-            const int32_t len = charconv_utf8_encode(cp, buf);
+            const int32_t len = utf8_encode_inline(cp, buf);
             if (out_size - pos < len) return -1;
             for (int32_t k = 0; k < len; ++k) out[pos++] = buf[k];
         } else {

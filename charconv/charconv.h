@@ -33,6 +33,25 @@ struct sb_reverse_entry {
     uint8_t byte;
 };
 
+// Lookup tables of one single-byte set, built beside its reverse map and read-only afterwards.
+// They hold nothing the table and the map do not: the decoder and the encoder use them when they
+// still belong to the descriptor's table and map, and walk the table or the map otherwise.
+struct charconv_sb_tables {
+    const uint32_t* to_unicode;          // the table they were built from
+    const sb_reverse_entry* reverse_map; // the map the reverse lookup agrees with
+    int32_t ascii_decode;                // 1 when bytes 0x00 to 0x7F decode to U+0000 to U+007F
+    int32_t ascii_encode;                // 1 when U+0000 to U+007F encode to bytes 0x00 to 0x7F
+    // The UTF-8 form of each byte: up to 3 bytes in utf8[b][0..2] and their count in utf8[b][3],
+    // 0 for an undefined byte.
+    uint8_t utf8[256][4];
+    // Code point to byte in two levels, for the Basic Multilingual Plane (every table value lies
+    // there): the block of 256 code points that holds cp is page[cp >> 8] (0 being a block
+    // without characters), and cell (cp & 0xFF) of that block in `bytes` holds 0x100 | byte, or
+    // 0 where the map has no element.
+    uint8_t page[256];
+    const uint16_t* bytes;
+};
+
 // An encoding descriptor: what conversion needs to know of an encoding.
 struct charconv_encoding {
     const char* name;                // canonical name
@@ -41,6 +60,7 @@ struct charconv_encoding {
     sb_reverse_entry* reverse_map;   // sorted by code point; built at start-up, else null
     int32_t reverse_count;           // elements in reverse_map
     int32_t ascii_compatible;        // informational only
+    const charconv_sb_tables* sb_tables = nullptr;  // built with reverse_map, else null
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -133,8 +153,22 @@ extern const char b64[65];
 // Builds the reverse map of each of the n descriptors at `entries` that is a single-byte set with
 // a table and no map yet; others are passed over. Each code point keeps the highest byte mapping
 // to it. An allocation failure leaves that descriptor without a map (the encoder then scans the
-// table). n <= 0 does nothing.
+// table). With each map it builds the set's lookup tables (sb_tables); where they cannot be
+// built, the decoder and encoder walk the table and the map. n <= 0 does nothing.
 void charconv_init_reverse_maps(charconv_encoding* entries, int32_t n);
+
+// The byte that encodes `codepoint` in a single-byte set: the reverse map's element (so the
+// highest of several bytes), found in two table reads when the set's lookup tables were built
+// with its map, else by bisection of the map, or by a scan of the table (lowest byte) when there
+// is no map. Returns -1 when the set has no byte for it, and for any other kind.
+int32_t charconv_sb_encode_byte(const charconv_encoding* encoding, uint32_t codepoint);
+
+// The two-table lookup alone: the byte, or -1. `tables` belongs to the set and its map.
+inline int32_t charconv_sb_lookup(const charconv_sb_tables* tables, uint32_t codepoint) {
+    if (codepoint > 0xFFFF) return -1;
+    const uint16_t v = tables->bytes[tables->page[codepoint >> 8] * 256u + (codepoint & 0xFF)];
+    return v != 0 ? static_cast<int32_t>(v & 0xFF) : -1;
+}
 
 // Orders two sb_reverse_entry elements by code point (unsigned); returns -1, 0 or 1.
 int sb_reverse_cmp(const void* a, const void* b);

@@ -3,16 +3,17 @@
 
 #include <cstdint>
 
+#include "ascii_run.h"
 #include "decode_internal.h"
 #include "tables/cjk_tables.h"
 
 // Copies the run of bytes below 0x80 that starts at in[i] (possibly empty) in one piece and
 // returns the position after it, or -1 when the run does not fit.
 inline int32_t cjk_copy_ascii_run(const uint8_t* in, int32_t i, int32_t len, decode_sink& sink) {
-    int32_t end = i;
-    while (end < len && in[end] < 0x80) ++end;
-    if (end > i && !sink_put(sink, in + i, end - i)) return -1;
-    return end;
+    const int32_t k = copy_ascii_run(in + i, len - i, sink.out + sink.pos, sink.size - sink.pos);
+    sink.pos += k;
+    if (i + k < len && in[i + k] < 0x80) return -1;  // the run did not fit
+    return i + k;
 }
 
 // The decoders of kinds 10 to 16, bodies of charconv_decode: each takes a non-empty input and a

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "charconv.h"
+#include "ascii_run.h"
 #include "encode_internal.h"
+#include "utf8_inline.h"
 
 // The pointer of `codepoint` in an encode table (records sorted by strictly ascending code point,
 // each with the lowest pointer of its character in the decode index), or -1 when the table has
@@ -27,6 +29,15 @@ int32_t cjk_table_pointer(const Record (&table)[N], uint32_t codepoint) {
     return -1;
 }
 
+// The same answer from a direct index (block and cells, see cjk_tables.h) in two reads for the
+// Basic Multilingual Plane; the table is bisected only above it.
+template <typename Record, std::size_t N>
+int32_t cjk_direct_pointer(const uint16_t* block, const uint16_t* cells, const Record (&table)[N],
+                           uint32_t codepoint) {
+    if (codepoint <= 0xFFFF) return static_cast<int32_t>(cells[block[codepoint >> 8] * 256u + (codepoint & 0xFF)]) - 1;
+    return cjk_table_pointer(table, codepoint);
+}
+
 // The input walk of the stateless East Asian encoders. `code(codepoint, bytes)` writes the code
 // of one character into bytes[0..3] and returns its length (1 to 4), or 0 when the character has
 // none; such a character goes to the strategy. Invalid input sequences are skipped without the
@@ -38,9 +49,16 @@ int32_t cjk_encode_walk(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t
     int32_t pos = 0;
     int32_t i = 0;
     while (i < in_len) {
+        if (in[i] < 0x80) {
+            // Every stateless East Asian set writes ASCII as itself: runs are copied whole.
+            const int32_t k = copy_ascii_run(in + i, in_len - i, out + pos, out_size - pos);
+            i += k;
+            pos += k;
+            if (i < in_len && in[i] < 0x80) return -1;  // the run did not fit
+            continue;
+        }
         int32_t n = 0;
-        const uint32_t cp = charconv_utf8_decode(in + i, in_len - i, &n);
-        if (n < 1) n = 1;
+        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
         if (cp != 0xFFFFFFFF) {
             uint8_t bytes[4];
             const int32_t len = code(cp, bytes);

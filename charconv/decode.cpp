@@ -1,27 +1,25 @@
 // The decoding frame: dispatch on the codec kind, and the UTF-8 decoder.
 #include "cjk_decode_internal.h"
 #include "decode_internal.h"
+#include "utf8_inline.h"
 
 int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
                          int32_t* errors) {
     int32_t i = 0;
     while (i < len) {
-        // Copy a run of ASCII in one piece.
-        int32_t run = i;
-        while (run < len && in[run] < 0x80) ++run;
-        if (run > i) {
-            if (!sink_put(sink, in + i, run - i)) return -1;
-            i = run;
+        // Valid text is copied as it stands, each run of it in one piece.
+        const int32_t run = utf8_valid_prefix(in + i, len - i);
+        if (run > 0) {
+            if (run > sink.size - sink.pos) return -1;
+            std::memcpy(sink.out + sink.pos, in + i, static_cast<size_t>(run));
+            sink.pos += run;
+            i += run;
             if (i == len) break;
         }
         int32_t n;
-        if (charconv_utf8_decode(in + i, len - i, &n) != 0xFFFFFFFFu) {
-            // A valid sequence is copied as it stands rather than re-encoded.
-            if (!sink_put(sink, in + i, n)) return -1;
-        } else if (!sink_put_undecodable_byte(sink, strategy, in[i], errors)) {
-            return -1;
-        }
-        i += n > 0 ? n : 1;
+        utf8_decode_inline(in + i, len - i, &n);  // invalid: n is the length to skip
+        if (!sink_put_undecodable_byte(sink, strategy, in[i], errors)) return -1;
+        i += n;
     }
     return sink.pos;
 }
@@ -40,7 +38,7 @@ int32_t charconv_decode(const charconv_encoding* encoding, const uint8_t* in, in
 
     switch (kind) {
         case CHARCONV_SINGLE_BYTE:
-            return single_byte_decode(encoding->to_unicode, in, in_len, sink, strategy, errors);
+            return single_byte_decode(encoding, in, in_len, sink, strategy, errors);
         case CHARCONV_UTF8:
             return utf8_decode_body(in, in_len, sink, strategy, errors);
         case CHARCONV_UTF7:

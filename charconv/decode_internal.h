@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charconv.h"
+#include "utf8_inline.h"
 
 // Where a decoder writes: the caller's buffer, its capacity and the position reached.
 // Every append is all or nothing; a piece that does not fit makes the whole call fail.
@@ -24,8 +25,18 @@ inline bool sink_put(decode_sink& sink, const uint8_t* piece, int32_t n) {
 
 // Appends the UTF-8 form of a code point.
 inline bool sink_put_codepoint(decode_sink& sink, uint32_t codepoint) {
-    uint8_t piece[4];
-    return sink_put(sink, piece, charconv_utf8_encode(codepoint, piece));
+    if (codepoint > 0x10FFFF) return true;  // no UTF-8 form: nothing is written
+    const int32_t n = codepoint < 0x80 ? 1 : codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
+    if (n > sink.size - sink.pos) return false;
+    if (sink.size - sink.pos >= 4) {
+        utf8_encode_inline(codepoint, sink.out + sink.pos);
+    } else {
+        uint8_t piece[4];
+        utf8_encode_inline(codepoint, piece);
+        std::memcpy(sink.out + sink.pos, piece, static_cast<size_t>(n));
+    }
+    sink.pos += n;
+    return true;
 }
 
 // One undecodable unit of a byte-oriented decoder: sets the flag, asks the strategy for the
@@ -41,7 +52,7 @@ inline bool sink_put_undecodable_byte(decode_sink& sink, int32_t strategy, uint8
 
 // Per-kind bodies. Each takes a non-empty input and a sink at position 0, reports through
 // *errors (already 0) and returns the bytes written or -1.
-int32_t single_byte_decode(const uint32_t* to_unicode, const uint8_t* in, int32_t len,
+int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in, int32_t len,
                            decode_sink& sink, int32_t strategy, int32_t* errors);
 int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
                          int32_t* errors);

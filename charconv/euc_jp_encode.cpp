@@ -15,13 +15,13 @@ int32_t euc_jp_code(uint32_t c, uint8_t* bytes) {
         bytes[1] = static_cast<uint8_t>(c - 0xFEC0);
         return 2;
     }
-    int32_t p = cjk_table_pointer(jis0208_encode, c);
+    int32_t p = cjk_direct_pointer(jis0208_encode_block, jis0208_encode_cells, jis0208_encode, c);
     if (p >= 0) {
         bytes[0] = static_cast<uint8_t>(p / 94 + 0xA1);
         bytes[1] = static_cast<uint8_t>(p % 94 + 0xA1);
         return 2;
     }
-    p = cjk_table_pointer(jis0212_encode, c);
+    p = cjk_direct_pointer(jis0212_encode_block, jis0212_encode_cells, jis0212_encode, c);
     if (p >= 0) {
         bytes[0] = 0x8F;
         bytes[1] = static_cast<uint8_t>(p / 94 + 0xA1);

@@ -10,7 +10,7 @@ int32_t euc_kr_code(uint32_t c, uint8_t* bytes) {
         return 1;
     }
     // The extended code: leads 0x81 to 0xFE, trails 0x41 to 0xFE.
-    const int32_t p = cjk_table_pointer(euc_kr_encode, c);
+    const int32_t p = cjk_direct_pointer(euc_kr_encode_block, euc_kr_encode_cells, euc_kr_encode, c);
     if (p < 0) return 0;
     bytes[0] = static_cast<uint8_t>(p / 190 + 0x81);
     bytes[1] = static_cast<uint8_t>(p % 190 + 0x41);

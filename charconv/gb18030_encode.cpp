@@ -43,7 +43,7 @@ int32_t gb18030_code(uint32_t c, uint8_t* bytes) {
         bytes[0] = static_cast<uint8_t>(c);
         return 1;
     }
-    const int32_t p = cjk_table_pointer(gb18030_encode, c);
+    const int32_t p = cjk_direct_pointer(gb18030_encode_block, gb18030_encode_cells, gb18030_encode, c);
     if (p >= 0) return gbk_two_byte(p, bytes);
     const uint32_t m = four_byte_pointer(c);
     if (m == no_four_byte_code) return 0;

@@ -10,7 +10,7 @@ int32_t gbk_code(uint32_t c, uint8_t* bytes) {
         return 1;
     }
     // The whole two-byte area, so GB2312 output may hold codes outside the GB2312 rows.
-    const int32_t p = cjk_table_pointer(gb18030_encode, c);
+    const int32_t p = cjk_direct_pointer(gb18030_encode_block, gb18030_encode_cells, gb18030_encode, c);
     return p < 0 ? 0 : gbk_two_byte(p, bytes);
 }
 

@@ -30,7 +30,7 @@ int32_t encode_iso2022jp(const uint8_t* in, int32_t in_len, uint8_t* out, int32_
             i += n;
             continue;
         }
-        const int32_t p = c < 0x80 ? -1 : cjk_table_pointer(jis0208_encode, c);
+        const int32_t p = c < 0x80 ? -1 : cjk_direct_pointer(jis0208_encode_block, jis0208_encode_cells, jis0208_encode, c);
         if (p >= 0) {
             if (!jis0208) {
                 pos = put(to_jis0208, 3, out, out_size, pos);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "charconv.h"
+#include "sb_internal.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void build_reverse_map(charconv_encoding* encoding) {
     }
     encoding->reverse_map = map;
     encoding->reverse_count = k;
+    build_sb_tables(encoding);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int32_t shift_jis_code(uint32_t c, uint8_t* bytes) {
         bytes[0] = static_cast<uint8_t>(c - 0xFEC0);
         return 1;
     }
-    const int32_t p = cjk_table_pointer(jis0208_encode, c);
+    const int32_t p = cjk_direct_pointer(jis0208_encode_block, jis0208_encode_cells, jis0208_encode, c);
     if (p < 0) return 0;
     const int32_t lead = p / 188;
     const int32_t trail = p % 188;

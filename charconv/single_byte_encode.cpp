@@ -1,6 +1,10 @@
-// The single-byte encoder: one byte per character, looked up in the set's reverse map.
+// The single-byte encoder: one byte per character, from the set's two-level reverse table, with
+// ASCII runs copied whole where the set encodes ASCII as itself.
+#include "ascii_run.h"
 #include "charconv.h"
 #include "encode_internal.h"
+#include "sb_internal.h"
+#include "utf8_inline.h"
 
 namespace {
 
@@ -34,27 +38,60 @@ int32_t table_scan(const uint32_t* table, uint32_t codepoint) {
     return -1;
 }
 
-int32_t find_byte(const charconv_encoding* encoding, uint32_t codepoint) {
+// Without lookup tables: the map's bisection or the table scan for every character.
+int32_t encode_by_map(const charconv_encoding* encoding, const uint8_t* in, int32_t in_len,
+                      uint8_t* out, int32_t out_size, int32_t strategy, int32_t* errors) {
+    int32_t pos = 0;
+    int32_t i = 0;
+    while (i < in_len) {
+        int32_t n = 0;
+        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        // An invalid sequence goes to the strategy as 0xFFFFFFFF, with its raw bytes.
+        const int32_t b = cp == invalid_sequence ? -1 : charconv_sb_encode_byte(encoding, cp);
+        if (b >= 0) {
+            if (pos >= out_size) return -1;
+            out[pos++] = static_cast<uint8_t>(b);
+        } else {
+            pos = encode_unencodable(strategy, cp, in + i, n, out, out_size, pos, errors);
+            if (pos < 0) return -1;
+        }
+        i += n;
+    }
+    return pos;
+}
+
+}  // namespace
+
+int32_t charconv_sb_encode_byte(const charconv_encoding* encoding, uint32_t codepoint) {
+    if (encoding->kind != CHARCONV_SINGLE_BYTE) return -1;
     // No ASCII shortcut: in EBCDIC, GSM or ATASCII the ASCII characters sit elsewhere or are
     // missing.
+    if (const charconv_sb_tables* t = sb_tables_for_encode(encoding))
+        return charconv_sb_lookup(t, codepoint);
     if (encoding->reverse_map != nullptr)
         return reverse_map_lookup(encoding->reverse_map, encoding->reverse_count, codepoint);
     if (encoding->to_unicode != nullptr) return table_scan(encoding->to_unicode, codepoint);
     return -1;
 }
 
-}  // namespace
-
 int32_t single_byte_encode(const charconv_encoding* encoding, const uint8_t* in, int32_t in_len,
                            uint8_t* out, int32_t out_size, int32_t strategy, int32_t* errors) {
+    const charconv_sb_tables* t = sb_tables_for_encode(encoding);
+    if (t == nullptr) return encode_by_map(encoding, in, in_len, out, out_size, strategy, errors);
+    const bool ascii = t->ascii_encode != 0;
     int32_t pos = 0;
     int32_t i = 0;
     while (i < in_len) {
+        if (ascii && in[i] < 0x80) {
+            const int32_t k = copy_ascii_run(in + i, in_len - i, out + pos, out_size - pos);
+            i += k;
+            pos += k;
+            if (i < in_len && in[i] < 0x80) return -1;  // the run did not fit
+            continue;
+        }
         int32_t n = 0;
-        const uint32_t cp = charconv_utf8_decode(in + i, in_len - i, &n);
-        if (n < 1) n = 1;
-        // An invalid sequence goes to the strategy as 0xFFFFFFFF, with its raw bytes.
-        const int32_t b = cp == invalid_sequence ? -1 : find_byte(encoding, cp);
+        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        const int32_t b = cp == invalid_sequence ? -1 : charconv_sb_lookup(t, cp);
         if (b >= 0) {
             if (pos >= out_size) return -1;
             out[pos++] = static_cast<uint8_t>(b);

@@ -1,6 +1,9 @@
 // The UTF-32 encoder body, big- or little-endian, without byte order mark.
+#include <cstring>
+
 #include "charconv.h"
 #include "encode_internal.h"
+#include "utf8_inline.h"
 
 int32_t utf32_encode_impl(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
                           int32_t* errors, int32_t big_endian) {
@@ -10,14 +13,16 @@ int32_t utf32_encode_impl(const uint8_t* in, int32_t in_len, uint8_t* out, int32
     int32_t i = 0;
     while (i < in_len) {
         int32_t n = 0;
-        const uint32_t cp = charconv_utf8_decode(in + i, in_len - i, &n);
-        i += n < 1 ? 1 : n;
+        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        i += n;
         // Invalid sequences are skipped; every valid character has a UTF-32 form.
         if (cp == 0xFFFFFFFF) continue;
         if (out_size - pos < 4) return -1;
-        for (int32_t k = 0; k < 4; ++k) {
-            const int32_t shift = big_endian ? 24 - 8 * k : 8 * k;
-            out[pos + k] = static_cast<uint8_t>(cp >> shift);
+        const uint32_t v = big_endian ? __builtin_bswap32(cp) : cp;
+        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+            std::memcpy(out + pos, &v, 4);
+        } else {
+            for (int32_t k = 0; k < 4; ++k) out[pos + k] = static_cast<uint8_t>(cp >> (big_endian ? 24 - 8 * k : 8 * k));
         }
         pos += 4;
     }

@@ -388,7 +388,9 @@ def ranges_array(ranges):
 
 
 def render_all(t, enc):
+    direct, _ = render_direct(enc)
     return {
+        "cjk_encode_index.cpp": direct,
         "jis0208_index.cpp": render_set(
             "The JIS X 0208 decode index in CP932's repertoire, and its encode table.",
             "jis0208_decode", "jis0208_cells", t["jis0208"], 94, sjis_bytes,
@@ -421,6 +423,45 @@ def render_all(t, enc):
              "and that cell's code."],
             EUC_KR_OVERRIDES, "euc_kr_encode", "euc_kr_encode_count", enc["euc_kr"]),
     }
+
+
+def direct_index(name, records):
+    """Two levels over the BMP: a page number per block of 256 code points, then the pages of
+    cells holding the pointer + 1 (0: no record). Page 0 is the empty page."""
+    pages = {}
+    for cp, p in records:
+        if cp <= 0xFFFF:
+            pages.setdefault(cp >> 8, [0] * 256)[cp & 0xFF] = p + 1
+    order = sorted(pages)
+    block = [0] * 256
+    for n, hi in enumerate(order, start=1):
+        block[hi] = n
+    lines = [f"// {name}: page of each block of 256 code points (0: none of its code points has a record).",
+             f"const uint16_t {name}_encode_block[256] = {{"]
+    for start in range(0, 256, 16):
+        lines.append(f"    /* U+{start:02X}00 */ " + ", ".join(str(v) for v in block[start:start + 16]) + ",")
+    lines.append("};")
+    lines.append(f"// {name}: pointer + 1 of each code point of the pages above (0: no record).")
+    lines.append(f"const uint16_t {name}_encode_cells[{len(order) + 1} * 256] = {{")
+    lines.append("    /* page 0 */ " + ", ".join(["0"] * 16) + ",")
+    lines += ["    " + ", ".join(["0"] * 16) + "," for _ in range(15)]
+    for n, hi in enumerate(order, start=1):
+        cells = pages[hi]
+        for start in range(0, 256, 16):
+            lines.append(f"    /* U+{hi:02X}{start:02X} */ " + ", ".join(str(v) for v in cells[start:start + 16]) + ",")
+    lines.append("};")
+    return lines, len(order) + 1
+
+
+def render_direct(enc):
+    lines = [banner("Direct encode indexes of the East Asian sets over the BMP, from their encode tables.")]
+    counts = {}
+    for name in ("jis0208", "jis0212", "gb18030", "big5", "euc_kr"):
+        block, pages = direct_index(name, enc[name])
+        counts[name] = pages
+        lines += block
+        lines.append("")
+    return "\n".join(lines), counts
 
 
 def without_sources(text):

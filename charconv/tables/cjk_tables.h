@@ -64,3 +64,19 @@ extern const cjk_encode_entry jis0212_encode[jis0212_encode_count];
 extern const cjk_encode_entry gb18030_encode[gb18030_encode_count];
 extern const cjk_encode_entry big5_encode[big5_encode_count];
 extern const cjk_encode_entry euc_kr_encode[euc_kr_encode_count];
+
+// ---------------------------------------------------------------------------------------------
+// Direct encode indexes over the Basic Multilingual Plane, the same records as the encode tables
+// in two levels: <name>_encode_block[cp >> 8] is a page number, and cell (cp & 0xFF) of that page
+// in <name>_encode_cells holds the pointer + 1, or 0 where the table has no record. Page 0 is
+// empty. Code points above U+FFFF are found in the encode tables.
+extern const uint16_t jis0208_encode_block[256];
+extern const uint16_t jis0208_encode_cells[];
+extern const uint16_t jis0212_encode_block[256];
+extern const uint16_t jis0212_encode_cells[];
+extern const uint16_t gb18030_encode_block[256];
+extern const uint16_t gb18030_encode_cells[];
+extern const uint16_t big5_encode_block[256];
+extern const uint16_t big5_encode_cells[];
+extern const uint16_t euc_kr_encode_block[256];
+extern const uint16_t euc_kr_encode_cells[];

@@ -1,0 +1,113 @@
+// UTF-8 sequences read and written inline, and the length of a valid prefix: the library's
+// well-formedness rules without a call per character.
+#pragma once
+
+#include <cstdint>
+
+#include "ascii_run.h"
+
+// As charconv_utf8_decode (len >= 1): the code point, or 0xFFFFFFFF with *consumed the bytes to
+// skip.
+inline uint32_t utf8_decode_inline(const uint8_t* s, int32_t len, int32_t* consumed) {
+    constexpr uint32_t invalid = 0xFFFFFFFFu;
+    const uint32_t b0 = s[0];
+    if (b0 < 0x80) {
+        *consumed = 1;
+        return b0;
+    }
+    int32_t need;
+    uint32_t value;
+    uint32_t minimum;
+    if ((b0 & 0xE0) == 0xC0) {
+        need = 2, value = b0 & 0x1F, minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        need = 3, value = b0 & 0x0F, minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        need = 4, value = b0 & 0x07, minimum = 0x10000;
+    } else {
+        *consumed = 1;
+        return invalid;
+    }
+    // Structural errors cost one byte; a complete but overlong, surrogate or out-of-range
+    // sequence is skipped whole.
+    if (len < need) {
+        *consumed = 1;
+        return invalid;
+    }
+    for (int32_t i = 1; i < need; ++i) {
+        const uint32_t b = s[i];
+        if ((b & 0xC0) != 0x80) {
+            *consumed = 1;
+            return invalid;
+        }
+        value = (value << 6) | (b & 0x3F);
+    }
+    *consumed = need;
+    if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return invalid;
+    return value;
+}
+
+// As charconv_utf8_encode for code points up to U+10FFFF (buf has room for 4 bytes).
+inline int32_t utf8_encode_inline(uint32_t cp, uint8_t* buf) {
+    if (cp < 0x80) {
+        buf[0] = static_cast<uint8_t>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        buf[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+        buf[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        buf[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+        buf[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        buf[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    buf[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+    buf[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+    buf[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    buf[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Length of the longest prefix of s[0..len) made of whole, valid sequences: ASCII runs are
+// skipped a vector at a time, other sequences are checked against the ranges of their second
+// byte (E0 A0-BF, ED 80-9F, F0 90-BF, F4 80-8F), which is the same as decoding them and
+// rejecting overlong forms, surrogates and values above U+10FFFF.
+inline int32_t utf8_valid_prefix(const uint8_t* s, int32_t len) {
+    int32_t i = 0;
+    while (i < len) {
+        if (s[i] < 0x80) {
+            i += ascii_run_length(s + i, len - i);
+            continue;
+        }
+        const uint32_t b0 = s[i];
+        if (b0 < 0xC2) return i;  // a continuation byte, or an overlong two-byte lead
+        if (b0 < 0xE0) {
+            if (len - i < 2 || (s[i + 1] & 0xC0) != 0x80) return i;
+            i += 2;
+            continue;
+        }
+        if (b0 < 0xF0) {
+            if (len - i < 3) return i;
+            const uint32_t b1 = s[i + 1];
+            const uint32_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
+            const uint32_t hi = b0 == 0xED ? 0x9F : 0xBF;
+            if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80) return i;
+            i += 3;
+            continue;
+        }
+        if (b0 < 0xF5) {
+            if (len - i < 4) return i;
+            const uint32_t b1 = s[i + 1];
+            const uint32_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+            const uint32_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+            if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80) return i;
+            i += 4;
+            continue;
+        }
+        return i;
+    }
+    return len;
+}

@@ -1,0 +1,32 @@
+// Reference copy (simple loops, kept for differential tests): The Big5 encoder: ASCII, then Big5 with the Hong Kong Supplementary Character Set.
+#include "cjk_encode_internal.h"
+#include "tables/cjk_tables.h"
+#include "charconv_reference.h"
+
+namespace charconv_ref {
+
+namespace {
+
+int32_t big5_code(uint32_t c, uint8_t* bytes) {
+    if (c < 0x80) {
+        bytes[0] = static_cast<uint8_t>(c);
+        return 1;
+    }
+    // A character held twice keeps its lower pointer, even inside the HKSCS lead bytes 0x87
+    // to 0xA0.
+    const int32_t p = cjk_table_pointer(big5_encode, c);
+    if (p < 0) return 0;
+    const int32_t trail = p % 157;
+    bytes[0] = static_cast<uint8_t>(p / 157 + 0x81);
+    bytes[1] = static_cast<uint8_t>(trail < 0x3F ? trail + 0x40 : trail + 0x62);
+    return 2;
+}
+
+}  // namespace
+
+int32_t encode_big5(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                    int32_t strategy, int32_t* errors) {
+    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors, big5_code);
+}
+
+}  // namespace charconv_ref

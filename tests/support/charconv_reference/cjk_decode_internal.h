@@ -1,0 +1,44 @@
+// Reference copy (simple loops, kept for differential tests): Shared pieces of the East Asian decoders: the ASCII fast path and the entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "decode_internal.h"
+#include "tables/cjk_tables.h"
+
+namespace charconv_ref {
+
+// Copies the run of bytes below 0x80 that starts at in[i] (possibly empty) in one piece and
+// returns the position after it, or -1 when the run does not fit.
+inline int32_t cjk_copy_ascii_run(const uint8_t* in, int32_t i, int32_t len, decode_sink& sink) {
+    int32_t end = i;
+    while (end < len && in[end] < 0x80) ++end;
+    if (end > i && !sink_put(sink, in + i, end - i)) return -1;
+    return end;
+}
+
+// The decoders of kinds 10 to 16, bodies of charconv_decode: each takes a non-empty input and a
+// sink at position 0, reports through *errors (already 0) and returns the bytes written or -1.
+// An undecodable unit is always the one byte at which decoding failed; the bytes after it are
+// decoded afresh.
+int32_t shift_jis_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                              int32_t* errors);
+int32_t euc_jp_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                           int32_t* errors);
+int32_t iso2022jp_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                              int32_t* errors);
+int32_t gbk_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                        int32_t* errors);
+int32_t gb18030_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                            int32_t* errors);
+int32_t big5_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                         int32_t* errors);
+int32_t euc_kr_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                           int32_t* errors);
+
+// The code point of a GB18030 four-byte linear value (0 to 1587599), or 0 when the value has
+// none: the run of gb18030_ranges that holds it, BMP runs ending at 39419 and the supplementary
+// planes at 189000 to 1237575.
+uint32_t gb18030_four_byte_codepoint(uint32_t value);
+
+}  // namespace charconv_ref

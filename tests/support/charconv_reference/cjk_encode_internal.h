@@ -1,0 +1,87 @@
+// Reference copy (simple loops, kept for differential tests): Shared pieces of the East Asian encoders: the table bisection, the input walk, the entry points.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "charconv.h"
+#include "encode_internal.h"
+
+namespace charconv_ref {
+
+// The pointer of `codepoint` in an encode table (records sorted by strictly ascending code point,
+// each with the lowest pointer of its character in the decode index), or -1 when the table has
+// no record for it. At most 15 probes for the largest table.
+template <typename Record, std::size_t N>
+int32_t cjk_table_pointer(const Record (&table)[N], uint32_t codepoint) {
+    std::size_t lo = 0;
+    std::size_t hi = N;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const uint32_t c = table[mid].codepoint;
+        if (c == codepoint) return static_cast<int32_t>(table[mid].pointer);
+        if (c < codepoint) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return -1;
+}
+
+// The input walk of the stateless East Asian encoders. `code(codepoint, bytes)` writes the code
+// of one character into bytes[0..3] and returns its length (1 to 4), or 0 when the character has
+// none; such a character goes to the strategy. Invalid input sequences are skipped without the
+// flag. The whole code must fit before any of it is written. Returns the bytes written or -1.
+template <typename Code>
+int32_t cjk_encode_walk(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                        int32_t strategy, int32_t* errors, Code code) {
+    *errors = 0;
+    int32_t pos = 0;
+    int32_t i = 0;
+    while (i < in_len) {
+        int32_t n = 0;
+        const uint32_t cp = charconv_utf8_decode(in + i, in_len - i, &n);
+        if (n < 1) n = 1;
+        if (cp != 0xFFFFFFFF) {
+            uint8_t bytes[4];
+            const int32_t len = code(cp, bytes);
+            if (len > 0) {
+                if (len > out_size - pos) return -1;
+                for (int32_t k = 0; k < len; ++k) out[pos++] = bytes[k];
+            } else {
+                pos = encode_unencodable(strategy, cp, in + i, n, out, out_size, pos, errors);
+                if (pos < 0) return -1;
+            }
+        }
+        i += n;
+    }
+    return pos;
+}
+
+// The encoders of kinds 10 to 16. Arguments and result as for charconv_encode (in_len and
+// out_size not negative); each clears *errors and sets it when a character goes to the strategy.
+int32_t encode_shift_jis(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                         int32_t strategy, int32_t* errors);
+int32_t encode_euc_jp(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                      int32_t strategy, int32_t* errors);
+int32_t encode_iso2022jp(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                         int32_t strategy, int32_t* errors);
+int32_t encode_gbk(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                   int32_t strategy, int32_t* errors);
+int32_t encode_gb18030(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                       int32_t strategy, int32_t* errors);
+int32_t encode_big5(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                    int32_t strategy, int32_t* errors);
+int32_t encode_euc_kr(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
+                      int32_t strategy, int32_t* errors);
+
+// The two-byte code of a GBK / GB18030 pointer, shared by kinds 13 and 14.
+inline int32_t gbk_two_byte(int32_t p, uint8_t* bytes) {
+    const int32_t trail = p % 190;
+    bytes[0] = static_cast<uint8_t>(p / 190 + 0x81);
+    bytes[1] = static_cast<uint8_t>(trail < 0x3F ? trail + 0x40 : trail + 0x41);
+    return 2;
+}
+
+}  // namespace charconv_ref

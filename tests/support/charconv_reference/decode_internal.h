@@ -1,0 +1,67 @@
+// Reference copy (simple loops, kept for differential tests): The decoders' shared frame: bounded output, undecodable-unit handling, and the per-kind bodies.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "charconv.h"
+#include "charconv_reference.h"
+
+namespace charconv_ref {
+
+// Where a decoder writes: the caller's buffer, its capacity and the position reached.
+// Every append is all or nothing; a piece that does not fit makes the whole call fail.
+struct decode_sink {
+    uint8_t* out;
+    int32_t size;  // never negative
+    int32_t pos;
+};
+
+// Appends n bytes (n <= 32) if they fit; false means the decode must return -1.
+inline bool sink_put(decode_sink& sink, const uint8_t* piece, int32_t n) {
+    if (n > sink.size - sink.pos) return false;
+    if (n > 0) std::memcpy(sink.out + sink.pos, piece, static_cast<size_t>(n));
+    sink.pos += n;
+    return true;
+}
+
+// Appends the UTF-8 form of a code point.
+inline bool sink_put_codepoint(decode_sink& sink, uint32_t codepoint) {
+    uint8_t piece[4];
+    return sink_put(sink, piece, charconv_utf8_encode(codepoint, piece));
+}
+
+// One undecodable unit of a byte-oriented decoder: sets the flag, asks the strategy for the
+// replacement of the unit's first byte and appends it. False means the decode must return -1
+// ("strict", an unknown strategy, or a replacement that does not fit).
+inline bool sink_put_undecodable_byte(decode_sink& sink, int32_t strategy, uint8_t byte,
+                                      int32_t* errors) {
+    *errors = 1;
+    uint8_t piece[32];
+    int32_t n = apply_decode_strategy(strategy, byte, piece);
+    return n >= 0 && sink_put(sink, piece, n);
+}
+
+// Per-kind bodies. Each takes a non-empty input and a sink at position 0, reports through
+// *errors (already 0) and returns the bytes written or -1.
+int32_t single_byte_decode(const uint32_t* to_unicode, const uint8_t* in, int32_t len,
+                           decode_sink& sink, int32_t strategy, int32_t* errors);
+int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                         int32_t* errors);
+int32_t cesu8_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                     int32_t* errors);
+int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+                    int32_t* errors);
+
+// UTF-16 and UTF-32 in a fixed byte order (big_endian 1 or 0). They clear *errors themselves and
+// take the same arguments and give the same results as charconv_decode.
+int32_t utf16_decode_impl(const uint8_t* in, int32_t len, uint8_t* out, int32_t out_size,
+                          int32_t strategy, int32_t* errors, int32_t big_endian);
+int32_t utf32_decode_impl(const uint8_t* in, int32_t len, uint8_t* out, int32_t out_size,
+                          int32_t strategy, int32_t* errors, int32_t big_endian);
+
+// Base64 digit value of each 7-bit byte (RFC 2152 uses the standard alphabet), -1 for a byte that
+// is not a base64 digit ("=" included).
+extern const int32_t b64val[128];
+
+}  // namespace charconv_ref
