@@ -12,9 +12,9 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -94,12 +94,15 @@ const charconv_encoding* find(const char* name) {
 
 using conv = int32_t (*)(const charconv_encoding*, const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t*);
 
-// Seconds taken by one call of f.
+// CPU seconds of this thread taken by one call of f: on a shared machine the time the thread
+// spends waiting for a core is not the codec's.
 template <typename F>
 double time_it(F f) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
 }
 
 double median(std::vector<double> v) {

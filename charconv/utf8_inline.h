@@ -47,6 +47,26 @@ inline uint32_t utf8_decode_inline(const uint8_t* s, int32_t len, int32_t* consu
     return value;
 }
 
+// As utf8_decode_inline (len >= 1), with well-formed two- and three-byte sequences, the bulk of
+// non-ASCII text, read without a loop; everything else takes the general reader.
+inline uint32_t utf8_decode_fast(const uint8_t* s, int32_t len, int32_t* consumed) {
+    const uint32_t b0 = s[0];
+    if (b0 >= 0xC2 && b0 < 0xE0 && len >= 2 && (s[1] & 0xC0) == 0x80) {
+        *consumed = 2;
+        return ((b0 & 0x1F) << 6) | (s[1] & 0x3Fu);
+    }
+    if ((b0 & 0xF0) == 0xE0 && len >= 3) {
+        const uint32_t b1 = s[1];
+        const uint32_t lo = b0 == 0xE0 ? 0xA0 : 0x80;  // no overlong form
+        const uint32_t hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogate
+        if (b1 >= lo && b1 <= hi && (s[2] & 0xC0) == 0x80) {
+            *consumed = 3;
+            return ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (s[2] & 0x3Fu);
+        }
+    }
+    return utf8_decode_inline(s, len, consumed);
+}
+
 // As charconv_utf8_encode for code points up to U+10FFFF (buf has room for 4 bytes).
 inline int32_t utf8_encode_inline(uint32_t cp, uint8_t* buf) {
     if (cp < 0x80) {
