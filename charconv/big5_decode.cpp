@@ -4,15 +4,9 @@
 namespace {
 
 // The column of a trail byte (0x40-0x7E, 0xA1-0xFE), -1 for any other byte.
-constexpr auto trail_offset = [] {
-    struct table {
-        int16_t v[256];
-        constexpr int16_t operator[](uint8_t b) const { return v[b]; }
-    } t{};
-    for (int b = 0; b < 256; ++b)
-        t.v[b] = static_cast<int16_t>(b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0xA1 && b <= 0xFE ? b - 0x62 : -1);
-    return t;
-}();
+constexpr byte_offsets trail_offset = make_byte_offsets([](int b) {
+    return b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0xA1 && b <= 0xFE ? b - 0x62 : -1;
+});
 
 }  // namespace
 

@@ -16,17 +16,25 @@ inline int32_t cjk_copy_ascii_run(const uint8_t* in, int32_t i, int32_t len, dec
     return i + k;
 }
 
+// A value per byte, read in one load instead of a chain of range tests: the offset that a lead
+// or trail byte contributes to a cell number, or -1 for a byte that cannot stand there.
+struct byte_offsets {
+    int16_t v[256];
+    constexpr int16_t operator[](uint8_t b) const { return v[b]; }
+};
+
+template <typename F>
+constexpr byte_offsets make_byte_offsets(F f) {
+    byte_offsets t{};
+    for (int b = 0; b < 256; ++b) t.v[b] = static_cast<int16_t>(f(b));
+    return t;
+}
+
 // The column of a GBK / GB18030 two-byte trail byte: trails 0x40-0x7E and 0x80-0xFE give 0 to
 // 189, any other byte -1.
-inline constexpr auto gbk_trail_offset = [] {
-    struct table {
-        int16_t v[256];
-        constexpr int16_t operator[](uint8_t b) const { return v[b]; }
-    } t{};
-    for (int b = 0; b < 256; ++b)
-        t.v[b] = static_cast<int16_t>(b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0x80 && b <= 0xFE ? b - 0x41 : -1);
-    return t;
-}();
+inline constexpr byte_offsets gbk_trail_offset = make_byte_offsets([](int b) {
+    return b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0x80 && b <= 0xFE ? b - 0x41 : -1;
+});
 
 // The decoders of kinds 10 to 16, bodies of charconv_decode: each takes a non-empty input and a
 // sink at position 0, reports through *errors (already 0) and returns the bytes written or -1.

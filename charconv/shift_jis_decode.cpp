@@ -3,27 +3,16 @@
 
 namespace {
 
-// The row offset of a double-byte lead byte (0x81-0x9F, 0xE0-0xFC), -1 for any other byte.
-constexpr auto lead_offset = [] {
-    struct table {
-        int16_t v[256];
-        constexpr int16_t operator[](uint8_t b) const { return v[b]; }
-    } t{};
-    for (int b = 0; b < 256; ++b)
-        t.v[b] = static_cast<int16_t>(b >= 0x81 && b <= 0x9F ? (b - 0x81) * 188 : b >= 0xE0 && b <= 0xFC ? (b - 0xC1) * 188 : -1);
-    return t;
-}();
+// The first cell of the row of a double-byte lead byte (0x81-0x9F, 0xE0-0xFC), -1 for any
+// other byte.
+constexpr byte_offsets lead_offset = make_byte_offsets([](int b) {
+    return b >= 0x81 && b <= 0x9F ? (b - 0x81) * 188 : b >= 0xE0 && b <= 0xFC ? (b - 0xC1) * 188 : -1;
+});
 
 // The column of a trail byte (0x40-0x7E, 0x80-0xFC), -1 for any other byte.
-constexpr auto trail_offset = [] {
-    struct table {
-        int16_t v[256];
-        constexpr int16_t operator[](uint8_t b) const { return v[b]; }
-    } t{};
-    for (int b = 0; b < 256; ++b)
-        t.v[b] = static_cast<int16_t>(b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0x80 && b <= 0xFC ? b - 0x41 : -1);
-    return t;
-}();
+constexpr byte_offsets trail_offset = make_byte_offsets([](int b) {
+    return b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0x80 && b <= 0xFC ? b - 0x41 : -1;
+});
 
 }  // namespace
 
