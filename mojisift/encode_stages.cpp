@@ -7,9 +7,10 @@
 #include "charconv.h"
 #include "options.h"
 #include "registry.h"
+#include "strategy_pass.h"
 
 void encode_stage(SearchInput* s) {
-    single_step_stage(s, charconv_encode, 28, charconv_encode_strategy_names, "encode");
+    single_step_stage(s, 0, 28, charconv_encode_strategy_names, "encode");
 }
 
 // The first step always replaces what it cannot decode by U+FFFD, so every A gives a text.
@@ -31,6 +32,8 @@ void transcode_stage(SearchInput* s) {
         }
     }
 
+    StrategyPass& pass = strategy_pass();
+    s->transcode = 1;
     for (int32_t a = 0; a < Num_encodings; a++) {
         const EncodingEntry& from = encodings[a];
         if (!from.enabled) continue;
@@ -41,17 +44,19 @@ void transcode_stage(SearchInput* s) {
         for (int32_t b = 0; b < Num_encodings; b++) {
             const EncodingEntry& to = encodings[b];
             if (b == a || !to.enabled) continue;
+            int32_t errors_b = 0;
+            if (pass.begin(0, &to.descriptor, interim, m, size, &errors_b) < 0) continue;
             for (int32_t k = 0; k < 28; k++) {
-                int32_t errors_b = 0;
-                int32_t n = charconv_encode(&to.descriptor, interim, m, job->scratch, size, k,
-                                            &errors_b);
+                int32_t n = pass.result(k, job->scratch, &errors_b);
                 if (n < 0) continue;
                 const char* strategy = k == 0 ? nullptr : charconv_encode_strategy_names[k];
                 int written = admit_result(s, job->scratch, n, k == 0 ? s->input : nullptr,
                                            s->input_len, (errors_a || errors_b) ? 1 : 0,
                                            "transcode", from.descriptor.name, to.descriptor.name,
                                            strategy);
-                if (written && chains != nullptr)
+                // A first-step result counts for the chains when it was written, or dropped only
+                // because the decode or encode stage wrote the same bytes before.
+                if (written != ADMIT_REJECTED && chains != nullptr)
                     chain_offer(chains, &chaincount, job->scratch, n, from.descriptor.name,
                                 to.descriptor.name);
                 if (k == 0 && errors_b == 0) break;
@@ -59,6 +64,7 @@ void transcode_stage(SearchInput* s) {
         }
     }
 
+    s->transcode = 0;
     if (chaincount > 0) chain_stage(s, chains, chaincount, interim);
     std::free(chains);
     std::free(interim);

@@ -7,6 +7,9 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v gzip >/dev/null || need+=(gzip)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+# XXH3, the hash of the duplicate filter.
+[ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
 if [ "${1:-}" != build ]; then
   command -v python3 >/dev/null || need+=(python3)
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
