@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chains.h"
+#include "dedupe.h"
 #include "charconv.h"
 #include "options.h"
 #include "registry.h"
@@ -15,6 +16,76 @@ void encode_stage(SearchInput* s) {
 
 // The first step always replaces what it cannot decode by U+FFFD, so every A gives a text.
 static const int32_t FIRST_STEP_STRATEGY = 1;
+
+namespace {
+
+// A first-step text met before in this input: its hash and length, the first source that read
+// the input as it, and how many sources did.
+struct FirstStep {
+    uint64_t hash;
+    int32_t len;
+    int32_t source;
+    int32_t sources;
+};
+
+// Which targets source a must still encode its first-step text into, with deduplication on:
+// every target for a new text; for a text an earlier source A1 read alone, just A1 (the one
+// target A1's pass skipped as its own source: everything else it wrote, or found a duplicate
+// of, is what a's pass would give again); none once two sources read it, as each one's skipped
+// target was covered by the other. Returns -1 for every target, -2 for none, else the index.
+int32_t targets_left(FirstStep* seen, int32_t* count, const uint8_t* text, int32_t len,
+                     int32_t a) {
+    const uint64_t h = result_hash(text, len);
+    for (int32_t i = 0; i < *count; i++) {
+        FirstStep& f = seen[i];
+        if (f.hash != h || f.len != len) continue;
+        return f.sources++ == 1 ? f.source : -2;
+    }
+    seen[(*count)++] = FirstStep{h, len, a, 1};
+    return -1;
+}
+
+// The digests of the second-step passes run so far in this input's transcode stage. A pass
+// equal to an earlier one gives the same results under every strategy, each of them already
+// written, found a duplicate, or hidden as identical to the input, so it need not run.
+class PassDigests {
+public:
+    ~PassDigests() { std::free(slots_); }
+    // True when d was recorded before; records it otherwise. Without memory, nothing is known.
+    bool seen(uint64_t d) {
+        if (2 * (count_ + 1) > size_ && !grow()) return false;
+        uint32_t i = static_cast<uint32_t>(d ^ d >> 32) & (size_ - 1);
+        while (slots_[i] != 0) {
+            if (slots_[i] == d) return true;
+            i = (i + 1) & (size_ - 1);
+        }
+        slots_[i] = d;
+        count_++;
+        return false;
+    }
+
+private:
+    bool grow() {
+        const uint32_t size = size_ ? size_ * 2 : 1024;
+        auto* slots = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
+        if (slots == nullptr) return false;
+        for (uint32_t k = 0; k < size_; k++) {
+            if (slots_[k] == 0) continue;
+            uint32_t i = static_cast<uint32_t>(slots_[k] ^ slots_[k] >> 32) & (size - 1);
+            while (slots[i] != 0) i = (i + 1) & (size - 1);
+            slots[i] = slots_[k];
+        }
+        std::free(slots_);
+        slots_ = slots;
+        size_ = size;
+        return true;
+    }
+    uint64_t* slots_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t count_ = 0;
+};
+
+}  // namespace
 
 void transcode_stage(SearchInput* s) {
     Job* job = s->job;
@@ -33,6 +104,17 @@ void transcode_stage(SearchInput* s) {
     }
 
     StrategyPass& pass = strategy_pass();
+    PassDigests digests;
+    FirstStep* first_steps = nullptr;
+    int32_t first_count = 0;
+    if (DoUnique) {
+        first_steps = static_cast<FirstStep*>(std::malloc(sizeof(FirstStep) * size_t(Num_encodings > 0 ? Num_encodings : 1)));
+        if (first_steps == nullptr) {
+            std::free(chains);
+            std::free(interim);
+            return;
+        }
+    }
     s->transcode = 1;
     for (int32_t a = 0; a < Num_encodings; a++) {
         const EncodingEntry& from = encodings[a];
@@ -41,11 +123,21 @@ void transcode_stage(SearchInput* s) {
         int32_t m = charconv_decode(&from.descriptor, s->input, s->input_len, interim, size,
                                     FIRST_STEP_STRATEGY, &errors_a);
         if (m < 0) continue;
+        // With errors hidden, a first step with errors makes every result of it hidden.
+        if (DoNoErrors && errors_a) continue;
+        const int32_t only = first_steps != nullptr
+                                 ? targets_left(first_steps, &first_count, interim, m, a)
+                                 : -1;
+        if (only == -2) continue;
         for (int32_t b = 0; b < Num_encodings; b++) {
             const EncodingEntry& to = encodings[b];
-            if (b == a || !to.enabled) continue;
+            if (b == a || !to.enabled || (only >= 0 && b != only)) continue;
             int32_t errors_b = 0;
             if (pass.begin(0, &to.descriptor, interim, m, size, &errors_b) < 0) continue;
+            if (DoUnique) {
+                const uint64_t d = pass.digest();
+                if (d != 0 && digests.seen(d)) continue;
+            }
             for (int32_t k = 0; k < 28; k++) {
                 int32_t n = pass.result(k, job->scratch, &errors_b);
                 if (n < 0) continue;
@@ -66,6 +158,7 @@ void transcode_stage(SearchInput* s) {
 
     s->transcode = 0;
     if (chaincount > 0) chain_stage(s, chains, chaincount, interim);
+    std::free(first_steps);
     std::free(chains);
     std::free(interim);
 }

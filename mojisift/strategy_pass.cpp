@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 ReplacementCache::ReplacementCache() : used_(0), arena_used_(0) {
     std::memset(keys_, 0, sizeof keys_);
 }
@@ -114,8 +117,20 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
     return pos + run;
 }
 
+uint64_t StrategyPass::digest() const {
+    if (direct_ || clean_len_ < 0) return 0;
+    uint64_t h = XXH3_64bits_withSeed(clean_, size_t(clean_len_), uint64_t(errors_) + 1);
+    for (int32_t k = 0; k < log_.count; k++) {
+        const charconv_error_site& site = log_.sites[k];
+        if (site.slot < 0) return 0;
+        h = (h ^ (uint64_t(uint32_t(site.out_pos)) << 32 | uint32_t(site.slot))) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    return h != 0 ? h : 1;
+}
+
 StrategyPass& strategy_pass() {
     thread_local std::unique_ptr<StrategyPass> pass;
-    if (!pass) pass.reset(new StrategyPass());
+    if (!pass) pass.reset(new StrategyPass);
     return *pass;
 }

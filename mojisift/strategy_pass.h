@@ -52,6 +52,12 @@ struct StrategyPass {
     // conversion.
     int32_t result(int32_t strategy, uint8_t* out, int32_t* errors);
 
+    // A 64-bit digest of everything the results of the current pass depend on (clean text, each
+    // error's place and cached replacements, the flag): passes with equal digests give equal
+    // results under every strategy. 0 when the pass has none (no result at all, or an error
+    // whose replacements are not cached).
+    uint64_t digest() const;
+
     ReplacementCache cache;
 
 private:
