@@ -45,46 +45,6 @@ int32_t targets_left(FirstStep* seen, int32_t* count, const uint8_t* text, int32
     return -1;
 }
 
-// The digests of the second-step passes run so far in this input's transcode stage. A pass
-// equal to an earlier one gives the same results under every strategy, each of them already
-// written, found a duplicate, or hidden as identical to the input, so it need not run.
-class PassDigests {
-public:
-    ~PassDigests() { std::free(slots_); }
-    // True when d was recorded before; records it otherwise. Without memory, nothing is known.
-    bool seen(uint64_t d) {
-        if (2 * (count_ + 1) > size_ && !grow()) return false;
-        uint32_t i = static_cast<uint32_t>(d ^ d >> 32) & (size_ - 1);
-        while (slots_[i] != 0) {
-            if (slots_[i] == d) return true;
-            i = (i + 1) & (size_ - 1);
-        }
-        slots_[i] = d;
-        count_++;
-        return false;
-    }
-
-private:
-    bool grow() {
-        const uint32_t size = size_ ? size_ * 2 : 1024;
-        auto* slots = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
-        if (slots == nullptr) return false;
-        for (uint32_t k = 0; k < size_; k++) {
-            if (slots_[k] == 0) continue;
-            uint32_t i = static_cast<uint32_t>(slots_[k] ^ slots_[k] >> 32) & (size - 1);
-            while (slots[i] != 0) i = (i + 1) & (size - 1);
-            slots[i] = slots_[k];
-        }
-        std::free(slots_);
-        slots_ = slots;
-        size_ = size;
-        return true;
-    }
-    uint64_t* slots_ = nullptr;
-    uint32_t size_ = 0;
-    uint32_t count_ = 0;
-};
-
 }  // namespace
 
 void transcode_stage(SearchInput* s) {
@@ -104,7 +64,6 @@ void transcode_stage(SearchInput* s) {
     }
 
     StrategyPass& pass = strategy_pass();
-    PassDigests digests;
     FirstStep* first_steps = nullptr;
     int32_t first_count = 0;
     if (DoUnique) {
@@ -136,7 +95,7 @@ void transcode_stage(SearchInput* s) {
             if (pass.begin(0, &to.descriptor, interim, m, size, &errors_b) < 0) continue;
             if (DoUnique) {
                 const uint64_t d = pass.digest();
-                if (d != 0 && digests.seen(d)) continue;
+                if (d != 0 && pass.transcode_digests.seen(d)) continue;
             }
             for (int32_t k = 0; k < 28; k++) {
                 int32_t n = pass.result(k, job->scratch, &errors_b);

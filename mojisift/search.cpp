@@ -46,6 +46,10 @@ void single_step_stage(SearchInput* s, int decode, int32_t count,
         if (pass.begin(decode, &entry.descriptor, s->input, s->input_len, job->scratchsize,
                        &errors) < 0)
             continue;  // not even the text between the errors fits: no strategy has a result
+        if (DoUnique) {
+            const uint64_t d = pass.digest();
+            if (d != 0 && pass.single_digests.seen(d)) continue;
+        }
         for (int32_t j = 0; j < count; j++) {
             int32_t n = pass.result(j, job->scratch, &errors);
             if (n < 0) continue;
@@ -66,7 +70,10 @@ void process_line(Job* job, const uint8_t* input, int32_t input_len) {
     SearchInput s = {job, input, input_len, 0, 1, 0};
     const int32_t is_utf8 = charconv_is_valid_utf8(input, input_len);
     result_seen_clear(job);
-    strategy_pass().cache.clear();
+    StrategyPass& pass = strategy_pass();
+    pass.cache.clear();
+    pass.single_digests.clear();
+    pass.transcode_digests.clear();
     // In suggestion mode the search writes no JSON framing: the suggestions are the only output
     // of the input.
     if (OutFormat == FORMAT_JSON && !DoSuggest) emit_json_open(job, input, input_len);

@@ -129,6 +129,39 @@ uint64_t StrategyPass::digest() const {
     return h != 0 ? h : 1;
 }
 
+bool PassDigests::seen(uint64_t d) {
+    if (2 * (count_ + 1) > size_ && !grow()) return false;
+    uint32_t i = static_cast<uint32_t>(d ^ d >> 32) & (size_ - 1);
+    while (slots_[i] != 0) {
+        if (slots_[i] == d) return true;
+        i = (i + 1) & (size_ - 1);
+    }
+    slots_[i] = d;
+    count_++;
+    return false;
+}
+
+void PassDigests::clear() {
+    if (count_ > 0) std::memset(slots_, 0, sizeof(uint64_t) * size_);
+    count_ = 0;
+}
+
+bool PassDigests::grow() {
+    const uint32_t size = size_ ? size_ * 2 : 512;
+    auto* slots = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
+    if (slots == nullptr) return false;
+    for (uint32_t k = 0; k < size_; k++) {
+        if (slots_[k] == 0) continue;
+        uint32_t i = static_cast<uint32_t>(slots_[k] ^ slots_[k] >> 32) & (size - 1);
+        while (slots[i] != 0) i = (i + 1) & (size - 1);
+        slots[i] = slots_[k];
+    }
+    std::free(slots_);
+    slots_ = slots;
+    size_ = size;
+    return true;
+}
+
 StrategyPass& strategy_pass() {
     thread_local std::unique_ptr<StrategyPass> pass;
     if (!pass) pass.reset(new StrategyPass);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "charconv.h"
 #include "error_log.h"
@@ -40,6 +41,25 @@ private:
     uint8_t arena_[ARENA];
 };
 
+// Digests of the passes run so far in one stage of an input (see StrategyPass::digest). Within
+// the decode and encode stages, or within the transcode stage, a pass equal to an earlier one
+// gives results that were all written, found duplicates, hidden as identical to the input or
+// filtered for their errors before: with deduplication on, it need not run.
+class PassDigests {
+public:
+    ~PassDigests() { std::free(slots_); }
+    // True when d was recorded before; records it otherwise. Without memory, nothing is known.
+    bool seen(uint64_t d);
+    // Forgets every digest: done at the start of every input.
+    void clear();
+
+private:
+    bool grow();
+    uint64_t* slots_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t count_ = 0;
+};
+
 // The working memory of strategy passes, one per thread, grown to the largest input met.
 struct StrategyPass {
     // Starts the conversion of in[0..in_len) into `encoding` (decode when `decode` is 1, else
@@ -59,6 +79,8 @@ struct StrategyPass {
     uint64_t digest() const;
 
     ReplacementCache cache;
+    PassDigests single_digests;     // the decode and encode stages
+    PassDigests transcode_digests;  // the second steps of the transcode stage
 
 private:
     int decode_ = 0;

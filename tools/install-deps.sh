@@ -22,6 +22,8 @@ if [ "${1:-}" != build ]; then
   command -v man >/dev/null || need+=(man-db)
   command -v zsh >/dev/null || need+=(zsh)
   command -v fish >/dev/null || need+=(fish)
+  # The fuzz targets: clang with libFuzzer.
+  command -v clang++ >/dev/null || need+=(clang)
   # The scale-out test (moreutils has another program of that name).
   parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
 fi
