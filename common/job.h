@@ -10,7 +10,8 @@ enum { JOB_LINES = 1, JOB_END = 99 };
 // Capacities fixed for the whole run.
 enum : int32_t {
     JOB_OUTSIZE = 0x200000,       // output buffer, flushed whenever an append would fill it
-    JOB_SEENSIZE = 8192,          // deduplication slots: one 64-bit hash per distinct result
+    JOB_SEENSIZE = 8192,          // starting deduplication slots (a power of two); the table
+                                  // doubles as one input's distinct results fill it
     JOB_SCRATCHSIZE = 0x340000,   // one conversion's output: 13 times the largest input line
     JOB_SUGGSIZE = 10,            // the ten best suggestions of one input
     JOB_SEENLOG = 256,            // slot numbers remembered so a sparse table clears cheaply
@@ -44,14 +45,13 @@ struct Job {
     uint8_t* out;        // output buffer (the batch's own while a batch is in work)
     int32_t outlen;      // bytes of out in use; always below outsize between calls
     int32_t outsize;
-    uint64_t* seen;      // deduplication slots, 0 = empty
-    int32_t seensize;
+    uint64_t* seen;      // deduplication slots, 0 = empty; owned, reallocated as it grows
+    int32_t seensize;    // slots in seen, a power of two
     int32_t seencount;   // slots filled for the current input
     uint8_t* scratch;    // result buffer of every conversion
     int32_t scratchsize;
     Suggestion* sugg;    // suggestion slots, sorted by descending score
     int32_t suggcount;
-    int32_t seenfull;    // 1 once the deduplication table is full and sorted for bisection
     int32_t seenlog[JOB_SEENLOG];  // the slots filled first for the current input
     void* state;         // the program's own per-thread working memory (IoSettings::make_state)
     Batch* batch;        // the batch in work on the pipeline, null elsewhere: a full output
