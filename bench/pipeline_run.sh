@@ -4,7 +4,7 @@
 #      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time;
 #   2. -m decode -e ASCII on a 200 MB file, MB/s at -j 1 and -j 2;
 #   3. peak resident memory of -m decode -e ASCII on a 1 GB file at -j 2.
-# Usage: bench/pipeline_run.sh BUILD_DIR [PEER_SOURCE] [RUNS]
+# Usage: bench/pipeline_run.sh BUILD_DIR [PEER_SOURCE] [RUNS]   (BIG_RUNS=N: runs on the 200 MB file)
 #   BUILD_DIR: a Release build (cmake -DCMAKE_BUILD_TYPE=Release); the data and the peer are put
 #   in BUILD_DIR/bench_data. PEER_SOURCE: the path of iconv_peer.cpp (built there, not copied).
 set -euo pipefail
@@ -66,7 +66,7 @@ fi
 
 mb=$(( $(wc -c <"$big") / 1000000 ))
 : >"$data/t_a1"; : >"$data/t_a2"
-for i in $(seq 3); do
+for i in $(seq "${BIG_RUNS:-1}"); do
   seconds "$bin" -m decode -e ASCII -j 1 -f "$big" >>"$data/t_a1"
   seconds "$bin" -m decode -e ASCII -j 2 -f "$big" >>"$data/t_a2"
 done
