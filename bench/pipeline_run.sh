@@ -3,7 +3,8 @@
 #   1. default mode at -j 2 on a 4,000-line corpus of mixed short lines, lines/s, against the
 #      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time;
 #   2. -m decode -e ASCII on a 200 MB file, MB/s at -j 1 and -j 2;
-#   3. peak resident memory of -m decode -e ASCII on a 1 GB file at -j 2.
+#   3. peak resident memory of -m decode -e ASCII on a 1 GB file (nine plain ASCII lines to one
+#      mixed line) at -j 2, with its MB/s.
 # Usage: bench/pipeline_run.sh BUILD_DIR [PEER_SOURCE] [RUNS]   (BIG_RUNS=N: runs on the 200 MB file)
 #   BUILD_DIR: a Release build (cmake -DCMAKE_BUILD_TYPE=Release); the data and the peer are put
 #   in BUILD_DIR/bench_data. PEER_SOURCE: the path of iconv_peer.cpp (built there, not copied).
@@ -37,8 +38,22 @@ with open(sys.argv[2], "wb") as f:
         written += len(seed)
 PY
 fi
-huge="$data/corpus1g.txt"
-[ -s "$huge" ] || for i in 1 2 3 4 5; do cat "$big"; done >"$huge"
+# The 1 GB file: nine plain ASCII lines to one line of the mixed corpus (a log-like file).
+huge="$data/mostly_ascii1g.txt"
+if [ ! -s "$huge" ]; then
+  python3 - "$data/corpus_seed.txt" "$huge" $((1000 * 1000 * 1000)) <<'PY'
+import sys
+seed = open(sys.argv[1], "rb").read().split(b"\n")[:-1]
+block = b"".join(line + b"\n" + b"".join(b"plain ascii log line %d of the benchmark\n" % (i * 9 + k) for k in range(9))
+                 for i, line in enumerate(seed))
+size = int(sys.argv[3])
+with open(sys.argv[2], "wb") as f:
+    written = 0
+    while written < size:
+        f.write(block)
+        written += len(block)
+PY
+fi
 
 seconds() {  # seconds CMD...: wall time of one run, output discarded
   local start end
@@ -73,6 +88,7 @@ done
 a1=$(median <"$data/t_a1"); a2=$(median <"$data/t_a2")
 echo "-m decode -e ASCII, ${mb} MB: -j 1 $(( mb * 1000 / a1 )) MB/s, -j 2 $(( mb * 1000 / a2 )) MB/s"
 
-/usr/bin/time -f "%M" -o "$data/rss" "$bin" -m decode -e ASCII -j 2 -f "$huge" >/dev/null 2>&1
-rss=$(tail -1 "$data/rss")
-echo "peak RSS, -m decode -e ASCII -j 2 on $(( $(wc -c <"$huge") / 1000000 )) MB: $(( rss / 1024 )) MiB"
+/usr/bin/time -f "%M %e" -o "$data/rss" "$bin" -m decode -e ASCII -j 2 -f "$huge" >/dev/null 2>&1
+read -r rss wall <"$data/rss"
+hmb=$(( $(wc -c <"$huge") / 1000000 ))
+echo "peak RSS, -m decode -e ASCII -j 2 on $hmb MB: $(( rss / 1024 )) MiB ($(awk "BEGIN {printf \"%.0f\", $hmb / $wall}") MB/s)"
