@@ -27,10 +27,14 @@ struct Suggestion {
     uint8_t output[512];  // the first output_len bytes of the result
 };
 
-// One line of a batch: its offset from the batch buffer and its length.
+// How an input line ended, for programs that write one line per input line with its own end.
+enum : int32_t { LINE_END_NONE = 0, LINE_END_LF = 1, LINE_END_CRLF = 2 };
+
+// One line of a batch: its offset from the batch buffer, its length and how it ended.
 struct LineEntry {
     uint32_t offset;
     int32_t length;
+    int32_t end = LINE_END_LF;  // a LINE_END_ value
 };
 
 struct Job {
@@ -51,6 +55,7 @@ struct Job {
     int32_t suggcount;
     int32_t seenfull;    // 1 once the deduplication table is full and sorted for bisection
     int32_t seenlog[JOB_SEENLOG];  // the slots filled first for the current input
+    int32_t line_end;    // the LINE_END_ value of the input being processed (NONE for arguments)
 };
 
 // Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).

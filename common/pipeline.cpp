@@ -121,8 +121,10 @@ void procjob(void*) {
         job->next = nullptr;
 
         if (job->type == JOB_LINES) {
-            for (int32_t i = 0; i < job->count; i++)
+            for (int32_t i = 0; i < job->count; i++) {
+                job->line_end = job->lines[i].end;
                 Settings.process_line(job, job->buf + job->lines[i].offset, job->lines[i].length);
+            }
         }
         output_flush(job);
 

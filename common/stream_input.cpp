@@ -8,14 +8,15 @@
 #include "args_input.h"
 #include "pipeline.h"
 
-// Records the line of `len` bytes at offset s (its line end already taken off), decoding the
+// Records the line of `len` bytes at offset s (its line end `end` already taken off), decoding the
 // $HEX[...] notation in place. Returns the new number of records.
-static int32_t record_line(uint8_t* chunk, uint32_t s, int32_t len, LineEntry* index, int32_t k,
-                           int32_t do_hex) {
+static int32_t record_line(uint8_t* chunk, uint32_t s, int32_t len, int32_t end, LineEntry* index,
+                           int32_t k, int32_t do_hex) {
     if (do_hex && len > 5 && std::memcmp(chunk + s, "$HEX[", 5) == 0)
         len = hex_input_decode(chunk + s, len);
     index[k].offset = s;
     index[k].length = len;
+    index[k].end = end;
     return k + 1;
 }
 
@@ -57,10 +58,14 @@ ChunkSplit split_chunk(uint8_t* chunk, uint32_t total, int32_t at_end, int32_t s
             } else {
                 chunk[total] = '\n';
                 uint32_t len = left - (ends_line ? 1 : 0);
-                if (len > 0 && chunk[s + len - 1] == '\r') len--;
+                int32_t end = ends_line ? LINE_END_LF : LINE_END_NONE;
+                if (len > 0 && chunk[s + len - 1] == '\r') {
+                    len--;
+                    if (ends_line) end = LINE_END_CRLF;
+                }
                 // An empty last line (the input ends with two newlines) is no input.
                 if (len >= 1 && len < uint32_t(line_max))
-                    k = record_line(chunk, s, int32_t(len), index, k, do_hex);
+                    k = record_line(chunk, s, int32_t(len), end, index, k, do_hex);
             }
             break;
         }
@@ -68,8 +73,12 @@ ChunkSplit split_chunk(uint8_t* chunk, uint32_t total, int32_t at_end, int32_t s
         uint32_t n = p - s;  // a CR before the LF is counted
         if (n < uint32_t(line_max)) {
             uint32_t len = n;
-            if (len > 0 && chunk[p - 1] == '\r') len--;
-            k = record_line(chunk, s, int32_t(len), index, k, do_hex);
+            int32_t end = LINE_END_LF;
+            if (len > 0 && chunk[p - 1] == '\r') {
+                len--;
+                end = LINE_END_CRLF;
+            }
+            k = record_line(chunk, s, int32_t(len), end, index, k, do_hex);
             if (k == index_max) {
                 // The index half is full: the rest of the chunk goes to the next one. The LF
                 // found is never the last byte, so something always follows it.

@@ -156,6 +156,29 @@ TEST(stream_input_test, split_chunk_decodes_hex_lines_unless_raw) {
     }
 }
 
+TEST(stream_input_test, split_chunk_records_each_line_end) {
+    // LF, CR LF, a CR inside a line, and a last line with CR LF, with LF, or with no end at all.
+    const struct {
+        std::string text;
+        std::vector<int32_t> ends;
+    } cases[] = {
+        {"a\nb\r\nc\rd\ne\r\n", {LINE_END_LF, LINE_END_CRLF, LINE_END_LF, LINE_END_CRLF}},
+        {"a\r\nb", {LINE_END_CRLF, LINE_END_NONE}},
+        {"a\nb\n", {LINE_END_LF, LINE_END_LF}},
+        {"\r\n\nz\r", {LINE_END_CRLF, LINE_END_LF, LINE_END_NONE}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> chunk(c.text.begin(), c.text.end());
+        chunk.push_back(0);
+        std::vector<LineEntry> index(8);
+        ChunkSplit r = split_chunk(chunk.data(), uint32_t(c.text.size()), 1, 0, index.data(), 8,
+                                   kLineMax, 0);
+        std::vector<int32_t> ends;
+        for (int32_t i = 0; i < r.count; i++) ends.push_back(index[size_t(i)].end);
+        EXPECT_EQ(ends, c.ends) << show(c.text);
+    }
+}
+
 namespace {
 
 // Runs a reader with the given geometry over `input` (through a real file, so reads behave as
