@@ -38,13 +38,13 @@ struct CharInfo {
     uint16_t cost;     // hundredths
     uint8_t script;
     uint8_t flags;
-    // UTF-8 shapes in the pages that show mojibake most: bit p is set when the character is a
-    // UTF-8 lead byte in pattern page p, bit 8 + p when it is a continuation byte there.
-    uint16_t shapes;
-    uint16_t unused;
+    // UTF-8 shapes in the pages that show mojibake most: bit p (6 + p, 12 + p) is set when the
+    // character is the lead byte of a two (three, four) byte UTF-8 sequence in pattern page p,
+    // bit SHAPE_CONT + p when it is a continuation byte there.
+    uint32_t shapes;
 };
 
-enum : int32_t { PATTERN_PAGES = 6 };
+enum : int32_t { PATTERN_PAGES = 6, SHAPE_CONT = 18 };
 
 // Builds the table (once; later calls return at once). Reads the registry's East Asian
 // encoders and the pattern pages, so the reverse maps need not exist. Not thread-safe: call

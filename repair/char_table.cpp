@@ -71,8 +71,8 @@ static void add_shapes() {
             // Browsers show the undefined Windows bytes as the C1 control of the same number.
             if (cp == 0xFFFD && windows && b <= 0x9F) cp = b;
             if (cp == 0xFFFD || cp > 0xFFFF) continue;
-            if (b <= 0xBF) Table[cp].shapes |= uint16_t(1u << (8 + p));
-            else if (b >= 0xC2) Table[cp].shapes |= uint16_t(1u << p);
+            if (b <= 0xBF) Table[cp].shapes |= 1u << (SHAPE_CONT + p);
+            else if (b >= 0xC2) Table[cp].shapes |= 1u << ((b < 0xE0 ? 0 : b < 0xF0 ? 6 : 12) + p);
         }
     }
 }
@@ -87,7 +87,6 @@ void char_table_init() {
             c.script = char_class_runs[r].script;
             c.flags = char_class_runs[r].flags;
             c.shapes = 0;
-            c.unused = 0;
             if (c.cost == COST_IDEOGRAPH) c.cost = ideograph_cost(cp);
             else if (c.cost == COST_HANGUL) c.cost = hangul_cost(cp);
         }
@@ -98,10 +97,10 @@ void char_table_init() {
 
 const CharInfo& char_info(uint32_t cp) {
     if (cp < 0x10000) return Table[cp];
-    static const CharInfo emoji = {200, SCRIPT_NONE, 0, 0, 0};
-    static const CharInfo ideograph = {600, SCRIPT_HAN, CF_LETTER, 0, 0};
-    static const CharInfo private_use = {1000, SCRIPT_NONE, 0, 0, 0};
-    static const CharInfo other = {500, SCRIPT_NONE, 0, 0, 0};
+    static const CharInfo emoji = {200, SCRIPT_NONE, 0, 0};
+    static const CharInfo ideograph = {600, SCRIPT_HAN, CF_LETTER, 0};
+    static const CharInfo private_use = {1000, SCRIPT_NONE, 0, 0};
+    static const CharInfo other = {500, SCRIPT_NONE, 0, 0};
     if (cp >= 0x1F000 && cp <= 0x1FAFF) return emoji;
     if (cp >= 0x20000 && cp <= 0x3FFFF) return ideograph;
     if (cp >= 0xF0000) return private_use;

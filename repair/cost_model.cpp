@@ -8,11 +8,13 @@
 TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
     TextScore r = {0, 0, 0, 0};
     int32_t pairs[PATTERN_PAGES] = {0, 0, 0, 0, 0, 0};
+    // Continuation shapes still wanted after a lead shape, per pattern page.
+    int32_t need[PATTERN_PAGES] = {0, 0, 0, 0, 0, 0};
     // The previous two characters: their classes and code points.
     const CharInfo* prev = nullptr;
     uint32_t prev_cp = 0;
     bool prev2_upper = false;
-    static const CharInfo invalid = {COST_INVALID_BYTE, SCRIPT_NONE, 0, 0, 0};
+    static const CharInfo invalid = {COST_INVALID_BYTE, SCRIPT_NONE, 0, 0};
     int32_t i = 0;
     while (i < len) {
         uint32_t cp;
@@ -38,10 +40,19 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
             if (((prev->flags & CF_DIGIT) && (c->flags & CF_LETTER) && cp >= 0x80) ||
                 ((c->flags & CF_DIGIT) && (prev->flags & CF_LETTER) && prev_cp >= 0x80))
                 ctx += COST_DIGIT_LETTER;
-            uint32_t both = (prev->shapes & 0xFF) & (c->shapes >> 8);
-            if (both != 0) {
-                r.patterns++;
-                for (int32_t p = 0; p < PATTERN_PAGES; p++) pairs[p] += (both >> p) & 1;
+            // A whole UTF-8 sequence in shapes: a lead and every continuation it wants. Three-
+            // and four-byte leads are lower-case letters in most pages, which text in those
+            // pages puts before a continuation-shaped letter quite often; a whole sequence is
+            // rare there.
+            const uint32_t cont = c->shapes >> SHAPE_CONT;
+            for (int32_t p = 0; p < PATTERN_PAGES; p++) {
+                if (need[p] == 0) continue;
+                if (((cont >> p) & 1) == 0) {
+                    need[p] = 0;
+                } else if (--need[p] == 0) {
+                    pairs[p]++;
+                    r.patterns++;
+                }
             }
             if (cp == ' ' && (prev_cp == 0xC2 || prev_cp == 0xC3) && !prev2_upper) {
                 r.patterns++;
@@ -49,6 +60,13 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
             }
             r.context += ctx;
             r.cost += ctx;
+        }
+        if (c->shapes & 0x3FFFF) {
+            for (int32_t p = 0; p < PATTERN_PAGES; p++) {
+                if ((c->shapes >> p) & 1) need[p] = 1;
+                else if ((c->shapes >> (6 + p)) & 1) need[p] = 2;
+                else if ((c->shapes >> (12 + p)) & 1) need[p] = 3;
+            }
         }
         if (r.cost > bound) return r;
         prev2_upper = prev != nullptr && (prev->flags & CF_UPPER);
