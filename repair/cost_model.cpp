@@ -14,6 +14,7 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
     const CharInfo* prev = nullptr;
     uint32_t prev_cp = 0;
     bool prev2_upper = false;
+    int32_t accent_run = 0;  // non-ASCII Latin letters in a row so far
     static const CharInfo invalid = {COST_INVALID_BYTE, SCRIPT_NONE, 0, 0};
     int32_t i = 0;
     while (i < len) {
@@ -58,6 +59,13 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
                 r.patterns++;
                 ctx += COST_LOST_NBSP;
             }
+            if (c->script == SCRIPT_LATIN && cp >= 0x80) {
+                // Western text seldom has three accented letters in a row; other scripts read as
+                // Latin-1 have nothing else.
+                if (++accent_run >= 3) ctx += COST_ACCENT_RUN;
+            } else {
+                accent_run = 0;
+            }
             r.context += ctx;
             r.cost += ctx;
         }
@@ -84,7 +92,7 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
 bool text_looks_clean(const uint8_t* text, int32_t len) {
     if (!charconv_is_valid_utf8(text, len)) return false;
     TextScore s = score_text(text, len, COST_UNBOUNDED);
-    return s.patterns == 0 && s.context == 0 && s.max_char <= 150;
+    return s.patterns == 0 && s.context == 0 && s.max_char <= 200;
 }
 
 namespace {

@@ -12,6 +12,7 @@ enum : int32_t {
     COST_MIXED_SCRIPT = 300, // two adjacent letters of different scripts
     COST_CASE_BREAK = 250,   // a lower-case letter before a non-ASCII capital
     COST_DIGIT_LETTER = 150, // a digit next to a non-ASCII letter
+    COST_ACCENT_RUN = 150,   // each non-ASCII Latin letter after two others in a row
     COST_EXTRA_STEP = 300,   // each step beyond the first
     COST_DECODE_UTF8 = 600,  // decoding an input that is already valid UTF-8
     COST_INVALID_BYTE = 1000,
@@ -33,7 +34,7 @@ struct TextScore {
 TextScore score_text(const uint8_t* text, int32_t len, int32_t bound);
 
 // True when the text needs no search: valid UTF-8 with no mojibake pattern, no context cost and
-// no character dearer than a common symbol.
+// no character dearer than an emoji.
 bool text_looks_clean(const uint8_t* text, int32_t len);
 
 // How likely an accident through this encoding is, in hundredths: 0 for Windows-1252 up to 8

@@ -227,16 +227,27 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     self.cost = s.cost;
     W.cands.push_back(self);
     const bool clean = W.input_ascii || (W.input_utf8 && s.patterns == 0 && s.context == 0 &&
-                                         s.max_char <= 150);
+                                         s.max_char <= 200);
     if (!clean) {
         W.bound = self.cost + LISTING_SLACK;
         if (W.input_utf8) {
             mend_layers(-1, nullptr, 0, 0);
-            legacy_pairs();
+            // Text in one legacy page shown as another is tried unless a UTF-8 repair of the
+            // whole line is clearly better than the line: its readings are many and costly.
+            bool repaired = false;
+            for (size_t i = 1; i < W.cands.size() && !repaired; i++) {
+                const RepairCandidate& c = W.cands[i];
+                repaired = c.cost + REPAIR_MARGIN <= self.cost && !c.steps[c.nsteps - 1].partial;
+            }
+            if (!repaired) {
+                // Only readings cheaper than the line matter here; scoring stops early above.
+                W.bound = self.cost;
+                legacy_pairs();
+            }
         } else {
             mixed_decode();
+            decode_all();
         }
-        decode_all();
     }
 
     // Best first; a text reached in several ways keeps its cheapest way. The line itself comes
