@@ -45,7 +45,11 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
             // and four-byte leads are lower-case letters in most pages, which text in those
             // pages puts before a continuation-shaped letter quite often; a whole sequence is
             // rare there.
-            const uint32_t cont = c->shapes >> SHAPE_CONT;
+            // Two Latin capitals side by side are all-capital text far more often than a UTF-8
+            // sequence (in MacRoman most accented capitals are continuation bytes).
+            const bool capitals = (prev->flags & c->flags & CF_UPPER) &&
+                                  prev->script == SCRIPT_LATIN && c->script == SCRIPT_LATIN;
+            const uint32_t cont = capitals ? 0 : c->shapes >> SHAPE_CONT;
             for (int32_t p = 0; p < PATTERN_PAGES; p++) {
                 if (need[p] == 0) continue;
                 if (((cont >> p) & 1) == 0) {
@@ -59,15 +63,18 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
                 r.patterns++;
                 ctx += COST_LOST_NBSP;
             }
-            if (c->script == SCRIPT_LATIN && cp >= 0x80) {
-                // Western text seldom has three accented letters in a row; other scripts read as
-                // Latin-1 have nothing else.
-                if (++accent_run >= 3) ctx += COST_ACCENT_RUN;
-            } else {
-                accent_run = 0;
-            }
             r.context += ctx;
             r.cost += ctx;
+        }
+        if (c->script == SCRIPT_LATIN && (c->flags & CF_LOWER) && cp >= 0x80) {
+            // Western text seldom has three accented small letters in a row; other scripts read
+            // as Latin-1 have little else.
+            if (++accent_run >= 3) {
+                r.context += COST_ACCENT_RUN;
+                r.cost += COST_ACCENT_RUN;
+            }
+        } else {
+            accent_run = 0;
         }
         if (c->shapes & 0x3FFFF) {
             for (int32_t p = 0; p < PATTERN_PAGES; p++) {

@@ -12,7 +12,7 @@ enum : int32_t {
     COST_MIXED_SCRIPT = 300, // two adjacent letters of different scripts
     COST_CASE_BREAK = 250,   // a lower-case letter before a non-ASCII capital
     COST_DIGIT_LETTER = 150, // a digit next to a non-ASCII letter
-    COST_ACCENT_RUN = 150,   // each non-ASCII Latin letter after two others in a row
+    COST_ACCENT_RUN = 150,   // each accented small Latin letter after two in a row
     COST_EXTRA_STEP = 300,   // each step beyond the first
     COST_DECODE_UTF8 = 600,  // decoding an input that is already valid UTF-8
     COST_INVALID_BYTE = 1000,

@@ -23,7 +23,7 @@ LETTER, UPPER, LOWER, DIGIT = 1, 2, 4, 8
 # Marker costs resolved at start-up.
 IDEOGRAPH, HANGUL_SYLLABLE = 0xFFFF, 0xFFFE
 
-COMMON_SYMBOLS = "«»°©€–—“”„‘’…™±£•¿¡§"
+COMMON_SYMBOLS = "«»°©€–—“”„‘’…™±£•¿¡§µ"
 
 
 def in_ranges(cp, ranges):
@@ -118,6 +118,8 @@ def cost_of(cp):
         return 150
     if 0xFF61 <= cp <= 0xFF9F:
         return 300  # half-width katakana: rare in text, common in misread Shift_JIS
+    if 0x2190 <= cp <= 0x22FF:
+        return 150  # arrows and mathematical operators
     if 0x2600 <= cp <= 0x27BF or cp in (0x2B50, 0x2B55, 0x2B1B, 0x2B1C):
         return 200  # emoji and dingbats
     if cp in (0xFE0F, 0x200D):
