@@ -69,7 +69,7 @@ def cost_of(cp):
     ch = chr(cp)
     cat = unicodedata.category(ch)
     if cp < 0x80:
-        if cp in (0x09,) or 0x20 <= cp <= 0x7E:
+        if cp in (0x09, 0x0A, 0x0D) or 0x20 <= cp <= 0x7E:
             return 0
         return 1000
     if cp <= 0x9F:
