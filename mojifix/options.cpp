@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "cli_support.h"
+#include "listing.h"
+#include "output.h"
 #include "repair.h"
 
 FixOptions Fix = {FIX_FORMAT_LINES, 0, 0, 0, 1, 0, 0, nullptr, nullptr, 0, nullptr, 0};
@@ -34,6 +36,7 @@ const char fix_usage_text[] =
     "      --hex              Read $HEX[...] inputs; write outputs that are not UTF-8\n"
     "                         as $HEX[...]\n"
     "      --detect           Name the likely encodings of each FILE, best first\n"
+    "  -l, --list-encodings   List all supported encodings and exit\n"
     "  -h, --help             Show help\n"
     "  -V, --version          Show version\n"
     "\n"
@@ -45,7 +48,7 @@ const char fix_usage_text[] =
 
 enum { OPT_EXPLAIN = 256, OPT_HEX, OPT_DETECT };
 
-static const char short_options[] = "f:e:x:j:F:n:hV";
+static const char short_options[] = "f:e:x:j:F:n:lhV";
 
 static const struct option long_options[] = {
     {"file", required_argument, nullptr, 'f'},
@@ -57,6 +60,7 @@ static const struct option long_options[] = {
     {"explain", no_argument, nullptr, OPT_EXPLAIN},
     {"hex", no_argument, nullptr, OPT_HEX},
     {"detect", no_argument, nullptr, OPT_DETECT},
+    {"list-encodings", no_argument, nullptr, 'l'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -84,6 +88,10 @@ int parse_fix_options(int argc, char** argv) {
             case OPT_EXPLAIN: Fix.explain = 1; break;
             case OPT_HEX: Fix.hex = 1; break;
             case OPT_DETECT: Fix.detect = 1; break;
+            case 'l':
+                print_encoding_listing(stdout);
+                output_close();  // a listing lost to a full disk is a write error, not success
+                std::exit(0);
             case 'h': write_and_exit(fix_usage_text);
             case 'V': write_and_exit("mojifix " MOJIFIX_VERSION "\n");
             default:  // getopt_long has written its diagnostic
