@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charconv.h"
+#include "error_log.h"
 #include "utf8_inline.h"
 
 // Where a decoder writes: the caller's buffer, its capacity and the position reached.
@@ -78,6 +79,10 @@ inline bool sink_put_codepoint_fast(decode_sink& sink, uint32_t codepoint) {
 inline bool sink_put_undecodable_byte(decode_sink& sink, int32_t strategy, uint8_t byte,
                                       int32_t* errors) {
     *errors = 1;
+    if (strategy == CHARCONV_STRATEGY_LOG) {
+        charconv_log_site(sink.pos, nullptr, 1, byte, CHARCONV_SITE_BYTE);
+        return true;
+    }
     uint8_t piece[32];
     int32_t n = apply_decode_strategy(strategy, byte, piece);
     return n >= 0 && sink_put(sink, piece, n);

@@ -27,6 +27,10 @@ inline bool all_ascii(__m128i units) {
 // A lone surrogate or a lone trailing byte: flag, then the UTF-16 form of the strategy.
 bool put_undecodable_unit(decode_sink& sink, int32_t strategy, uint32_t unit, int32_t* errors) {
     *errors = 1;
+    if (strategy == CHARCONV_STRATEGY_LOG) {
+        charconv_log_site(sink.pos, nullptr, 2, unit, CHARCONV_SITE_UTF16);
+        return true;
+    }
     uint8_t piece[32];
     int32_t n = apply_decode_strategy_utf16(strategy, unit, piece);
     return n >= 0 && sink_put(sink, piece, n);
