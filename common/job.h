@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct Batch;
+
 enum { JOB_LINES = 1, JOB_END = 99 };
 
 // Capacities fixed for the whole run.
@@ -35,12 +37,12 @@ struct LineEntry {
 };
 
 struct Job {
-    Job* next;           // link in the free list or the work list
-    uint8_t* buf;        // read-buffer half holding the batch's lines
-    LineEntry* lines;    // first entry of the matching line index
-    int32_t count;       // lines in the batch
-    int32_t type;        // JOB_LINES, JOB_END; anything else is skipped by a worker
-    uint8_t* out;        // output buffer
+    Job* next;           // unused by the pipeline; kept null
+    uint8_t* buf;        // input buffer holding the lines of the batch in work
+    LineEntry* lines;    // the entries of the batch in work
+    int32_t count;       // lines in the batch in work
+    int32_t type;        // JOB_LINES while a batch is in work
+    uint8_t* out;        // output buffer (the batch's own while a batch is in work)
     int32_t outlen;      // bytes of out in use; always below outsize between calls
     int32_t outsize;
     uint64_t* seen;      // deduplication slots, 0 = empty; owned, reallocated as it grows
@@ -51,6 +53,9 @@ struct Job {
     Suggestion* sugg;    // suggestion slots, sorted by descending score
     int32_t suggcount;
     int32_t seenlog[JOB_SEENLOG];  // the slots filled first for the current input
+    void* state;         // the program's own per-thread working memory (IoSettings::make_state)
+    Batch* batch;        // the batch in work on the pipeline, null elsewhere: a full output
+                         // buffer then grows, or waits for the batch's turn to be written
 };
 
 // Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).

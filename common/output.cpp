@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "charconv.h"
+#include "pipeline.h"
 
 yarn_lock* Output_lock = nullptr;
 
@@ -52,6 +53,13 @@ void output_close() {
 void output_append(Job* job, const void* bytes, int32_t len) {
     if (len <= 0) return;
     if (job->outlen + len < job->outsize) {
+        std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));
+        job->outlen += len;
+        return;
+    }
+    if (job->batch != nullptr) {
+        // On the pipeline a batch's bytes go out only in input order.
+        if (pipeline_make_room(job, bytes, len)) return;
         std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));
         job->outlen += len;
         return;
