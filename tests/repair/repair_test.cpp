@@ -2,6 +2,7 @@
 // in every supported script, and the corpus garbled with Python's codecs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -208,4 +209,30 @@ TEST(repair_test, corpus_garbled_with_python_codecs) {
     }
     EXPECT_GT(lines, 800);
     EXPECT_GE(top1 * 100, lines * 90) << top1 << " of " << lines;
+}
+
+TEST(repair_test, letter_bigrams_tell_usual_pairs_from_rare_ones) {
+    enable_all();
+    auto cp = [](const char* s) {
+        int32_t used = 0;
+        return charconv_utf8_decode(reinterpret_cast<const uint8_t*>(s), 4, &used);
+    };
+    // Usual pairs of Russian and Greek words, then pairs that no word of theirs holds.
+    EXPECT_LT(bigram_cost(cp("с"), cp("т")), 40);
+    EXPECT_LT(bigram_cost(cp("Т"), cp("о")), 40);  // capitals share the small letter's row
+    EXPECT_LT(bigram_cost(cp("τ"), cp("α")), 40);
+    EXPECT_GE(bigram_cost(cp("ъ"), cp("ы")), 100);
+    EXPECT_GE(bigram_cost(cp("ξ"), cp("ψ")), 100);
+    // No cost across scripts, for ASCII pairs, or for Latin (whose languages mix too much).
+    EXPECT_EQ(bigram_cost(cp("с"), cp("τ")), 0);
+    EXPECT_EQ(bigram_cost('q', 'x'), 0);
+    EXPECT_EQ(bigram_cost(cp("ź"), cp("ę")), 0);
+}
+
+TEST(repair_test, generated_tables_and_corpus_are_current) {
+    if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    for (const char* tool : {"gen_repair_tables.py", "gen_repair_corpus.py"}) {
+        std::string cmd = std::string("python3 " MOJISIFT_SOURCE_DIR "/tools/") + tool + " --check";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
 }
