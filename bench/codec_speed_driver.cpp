@@ -1,14 +1,20 @@
 // Codec throughput against glibc iconv in the same process on the same bytes: every codec kind,
 // on text of its own script and on ASCII-heavy text (90% ASCII), decode and encode, printed as a
-// Markdown table of MB/s (of UTF-8 text) with the ratio to iconv and to the reference loops.
+// Markdown table of MB/s (of UTF-8 text) with the ratio to iconv and to the reference loops, under
+// "strict" and under the '?' replacement strategy. The last column says whether the row meets its
+// goal: at least iconv's speed on the codec's own script, twice iconv's for the ASCII-compatible
+// single-byte sets and the Unicode forms, and 2 GB/s on ASCII-heavy text for UTF-8, UTF-16 and
+// the ASCII-compatible single-byte sets.
 //
-// Usage: codec_speed_driver [MEGABYTES] [ROUNDS]   (default 1 MB, best of 5 interleaved rounds)
+// Usage: codec_speed_driver [MEGABYTES] [ROUNDS] [CODEC]
+//   default 1 MB and the median of 7 interleaved rounds (library, iconv, reference, ...); CODEC
+//   limits the run to the codecs whose registry name contains it.
 #include <iconv.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,20 +37,24 @@ const codec codecs[] = {
     {"MacRoman", "MACINTOSH", "french"},       {"CP037", "IBM037", "french"},
     {"UTF-8", "UTF-8", "mixed"},               {"UTF-7", "UTF-7", "mixed"},
     {"UTF-16LE", "UTF-16LE", "mixed"},         {"UTF-16BE", "UTF-16BE", "mixed"},
-    {"UTF-32LE", "UTF-32LE", "mixed"},         {"CESU-8", nullptr, "mixed"},
+    {"UTF-16", "UTF-16", "mixed"},             {"UTF-32LE", "UTF-32LE", "mixed"},
+    {"UTF-32BE", "UTF-32BE", "mixed"},         {"UTF-32", "UTF-32", "mixed"},
+    {"CESU-8", nullptr, "mixed"},
     {"Shift_JIS", "CP932", "japanese"},        {"EUC-JP", "EUC-JP", "japanese"},
     {"ISO-2022-JP", "ISO-2022-JP", "japanese"}, {"GBK", "GBK", "chinese"},
-    {"GB18030", "GB18030", "chinese"},         {"Big5", "BIG5-HKSCS", "traditional"},
+    {"GB18030", "GB18030", "chinese"},         {"Big5", "BIG5", "traditional"},
     {"EUC-KR", "CP949", "korean"},
 };
 
+// Every sample character has a code in glibc's table of its codec too (Big5 without the Hong Kong
+// characters, so no character whose lowest Big5 pointer lies in that area).
 const char* sample(const std::string& script) {
     if (script == "french") return "Le c\u0153ur a ses raisons que la raison ne conna\u00eet point. \u00c0 la fen\u00eatre, l'\u00e9t\u00e9 br\u00fblait les pr\u00e9s; na\u00efve fa\u00e7ade, cr\u00e8me br\u00fbl\u00e9e. ";
     if (script == "russian") return "\u0412 \u0447\u0430\u0449\u0430\u0445 \u044e\u0433\u0430 \u0436\u0438\u043b \u0431\u044b \u0446\u0438\u0442\u0440\u0443\u0441? \u0414\u0430, \u043d\u043e \u0444\u0430\u043b\u044c\u0448\u0438\u0432\u044b\u0439 \u044d\u043a\u0437\u0435\u043c\u043f\u043b\u044f\u0440! ";
     if (script == "greek") return "\u039e\u03b5\u03c3\u03ba\u03b5\u03c0\u03ac\u03b6\u03c9 \u03c4\u03ae\u03bd \u03c8\u03c5\u03c7\u03bf\u03c6\u03b8\u03cc\u03c1\u03b1 \u03b2\u03b4\u03b5\u03bb\u03c5\u03b3\u03bc\u03af\u03b1. ";
     if (script == "japanese") return "\u3044\u308d\u306f\u306b\u307b\u3078\u3068\u3061\u308a\u306c\u308b\u3092\u3001\u6771\u4eac\u90fd\u306e\u5929\u6c17\u306f\u6674\u308c\u3067\u3059\u3002\u30ab\u30bf\u30ab\u30ca\u3068\u6f22\u5b57\u3002";
     if (script == "chinese") return "\u4e2d\u534e\u4eba\u6c11\u5171\u548c\u56fd\u6210\u7acb\u4e8e\u4e00\u4e5d\u56db\u4e5d\u5e74\uff0c\u9996\u90fd\u5317\u4eac\u3002\u6211\u4eec\u5b66\u4e60\u6c49\u5b57\u3002";
-    if (script == "traditional") return "\u4e2d\u83ef\u6c11\u570b\u7684\u9996\u90fd\u662f\u81fa\u5317\uff0c\u6211\u5011\u5b78\u7fd2\u6f22\u5b57\u548c\u6b77\u53f2\u3002";
+    if (script == "traditional") return "\u4e2d\u83ef\u6c11\u570b\u7684\u9996\u5e9c\u662f\u81fa\u5317\uff0c\u6211\u5011\u5b78\u7fd2\u6f22\u5b57\u548c\u6b77\u53f2\u3002";
     if (script == "korean") return "\ub300\ud55c\ubbfc\uad6d\uc758 \uc218\ub3c4\ub294 \uc11c\uc6b8\uc774\ub2e4. \ud55c\uad6d\uc5b4 \ud14d\uc2a4\ud2b8\ub97c \uc77d\uc2b5\ub2c8\ub2e4. ";
     // mixed: several scripts and a character beyond the BMP
     return "Caf\u00e9 \u041c\u043e\u0441\u043a\u0432\u0430 \u6771\u4eac \ud55c\uad6d \u0391\u03b8\u03ae\u03bd\u03b1 \U0001F600 na\u00efve. ";
@@ -84,12 +94,20 @@ const charconv_encoding* find(const char* name) {
 
 using conv = int32_t (*)(const charconv_encoding*, const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t*);
 
-// Runs of one conversion; returns the seconds of the fastest run.
+// CPU seconds of this thread taken by one call of f: on a shared machine the time the thread
+// spends waiting for a core is not the codec's.
 template <typename F>
 double time_it(F f) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 size_t run_iconv(iconv_t cd, const std::string& in, std::vector<char>& out) {
@@ -103,16 +121,36 @@ size_t run_iconv(iconv_t cd, const std::string& in, std::vector<char>& out) {
     return out.size() - ol;
 }
 
+bool is_unicode_form(int32_t kind) { return kind >= CHARCONV_UTF8 && kind <= CHARCONV_CESU8; }
+
+bool ascii_compatible_single_byte(const charconv_encoding* e) {
+    return e->kind == CHARCONV_SINGLE_BYTE && e->sb_tables != nullptr && e->sb_tables->ascii_decode != 0 &&
+           e->sb_tables->ascii_encode != 0;
+}
+
+// The goal of one row, and whether it is met ("ok"), missed ("MISS") or cannot be checked.
+const char* goal_mark(const charconv_encoding* e, bool heavy, double lib_rate, double ratio) {
+    const bool fast_kind = is_unicode_form(e->kind) || ascii_compatible_single_byte(e);
+    if (heavy && (e->kind == CHARCONV_UTF8 || ascii_compatible_single_byte(e) ||
+                  (e->kind >= CHARCONV_UTF16 && e->kind <= CHARCONV_UTF16LE)) &&
+        lib_rate < 2000)
+        return "MISS";
+    if (ratio < 0) return "n/a";
+    return ratio >= (fast_kind ? 2.0 : 1.0) ? "ok" : "MISS";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 1.0;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const std::string only = argc > 3 ? argv[3] : "";
     for (EncodingEntry* e = encodings; e->descriptor.name != nullptr; ++e)
         charconv_init_reverse_maps(&e->descriptor, 1);
-    std::printf("| codec | text | direction | library MB/s | iconv MB/s | library / iconv | reference MB/s | library / reference |\n");
-    std::printf("|---|---|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| codec | text | direction | strategy | library MB/s | iconv MB/s | library / iconv | reference MB/s | library / reference | goal |\n");
+    std::printf("|---|---|---|---|---:|---:|---:|---:|---:|---|\n");
     for (const codec& c : codecs) {
+        if (std::string(c.name).find(only) == std::string::npos) continue;
         const charconv_encoding* enc = find(c.name);
         if (enc == nullptr) continue;
         for (bool heavy : {false, true}) {
@@ -138,27 +176,36 @@ int main(int argc, char** argv) {
                 conv lib = decode ? charconv_decode : charconv_encode;
                 conv ref = decode ? charconv_ref::charconv_decode : charconv_ref::charconv_encode;
                 iconv_t cd = decode ? to_utf8 : from_utf8;
-                double best_lib = 1e9, best_iconv = 1e9, best_ref = 1e9;
-                int32_t check_lib = 0, check_ref = 0;
-                size_t check_iconv = 0;
-                for (int r = 0; r < rounds; ++r) {
-                    best_lib = std::min(best_lib, time_it([&] { check_lib = lib(enc, inp, in_len, out.data(), osize, 0, &errors); }));
-                    if (cd != reinterpret_cast<iconv_t>(-1))
-                        best_iconv = std::min(best_iconv, time_it([&] { check_iconv = run_iconv(cd, in, iout); }));
-                    best_ref = std::min(best_ref, time_it([&] { check_ref = ref(enc, inp, in_len, out.data(), osize, 0, &errors); }));
+                // "strict", then the '?' replacement (index 2 among the decode strategies, 1
+                // among the encode ones); iconv has only its strict mode.
+                for (int32_t strategy : {0, decode ? 2 : 1}) {
+                    std::vector<double> t_lib, t_iconv, t_ref;
+                    int32_t check_lib = 0, check_ref = 0;
+                    size_t check_iconv = 0;
+                    for (int r = 0; r < rounds; ++r) {
+                        t_lib.push_back(time_it([&] { check_lib = lib(enc, inp, in_len, out.data(), osize, strategy, &errors); }));
+                        if (cd != reinterpret_cast<iconv_t>(-1))
+                            t_iconv.push_back(time_it([&] { check_iconv = run_iconv(cd, in, iout); }));
+                        t_ref.push_back(time_it([&] { check_ref = ref(enc, inp, in_len, out.data(), osize, strategy, &errors); }));
+                    }
+                    if (check_lib != check_ref || check_lib < 0)
+                        std::fprintf(stderr, "%s: library %d and reference %d\n", c.name, check_lib, check_ref);
+                    const double mb = static_cast<double>(text.size()) / 1e6;
+                    const double lib_rate = mb / median(t_lib), ref_rate = mb / median(t_ref);
+                    char iconv_col[32] = "n/a", ratio_col[32] = "n/a";
+                    double ratio = -1;
+                    if (!t_iconv.empty() && check_iconv > 0) {
+                        const double iconv_rate = mb / median(t_iconv);
+                        ratio = lib_rate / iconv_rate;
+                        std::snprintf(iconv_col, sizeof iconv_col, "%.0f", iconv_rate);
+                        std::snprintf(ratio_col, sizeof ratio_col, "%.2f", ratio);
+                    }
+                    std::printf("| %s | %s%s | %s | %s | %.0f | %s | %s | %.0f | %.2f | %s |\n", c.name,
+                                heavy ? "90% ASCII, " : "", c.script, decode ? "decode" : "encode",
+                                strategy == 0 ? "strict" : "'?'", lib_rate, iconv_col, ratio_col, ref_rate,
+                                lib_rate / ref_rate, goal_mark(enc, heavy, lib_rate, ratio));
+                    std::fflush(stdout);
                 }
-                if (check_lib != check_ref) std::fprintf(stderr, "%s: library and reference disagree\n", c.name);
-                const double mb = static_cast<double>(text.size()) / 1e6;
-                const double lib_rate = mb / best_lib, ref_rate = mb / best_ref;
-                char iconv_col[32] = "n/a", ratio_col[32] = "n/a";
-                if (cd != reinterpret_cast<iconv_t>(-1) && check_iconv > 0) {
-                    std::snprintf(iconv_col, sizeof iconv_col, "%.0f", mb / best_iconv);
-                    std::snprintf(ratio_col, sizeof ratio_col, "%.2f", lib_rate / (mb / best_iconv));
-                }
-                std::printf("| %s | %s%s | %s | %.0f | %s | %s | %.0f | %.2f |\n", c.name, heavy ? "90% ASCII, " : "",
-                            c.script, decode ? "decode" : "encode", lib_rate, iconv_col, ratio_col, ref_rate,
-                            lib_rate / ref_rate);
-                std::fflush(stdout);
             }
             if (to_utf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(to_utf8);
             if (from_utf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(from_utf8);

@@ -15,7 +15,7 @@ int32_t big5_code(uint32_t c, uint8_t* bytes) {
     if (p < 0) return 0;
     const int32_t trail = p % 157;
     bytes[0] = static_cast<uint8_t>(p / 157 + 0x81);
-    bytes[1] = static_cast<uint8_t>(trail < 0x3F ? trail + 0x40 : trail + 0x62);
+    bytes[1] = static_cast<uint8_t>(trail + 0x40 + (trail >= 0x3F) * 0x22);  // no branch
     return 2;
 }
 
@@ -23,5 +23,6 @@ int32_t big5_code(uint32_t c, uint8_t* bytes) {
 
 int32_t encode_big5(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
                     int32_t strategy, int32_t* errors) {
-    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors, big5_code);
+    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors,
+                           [](uint32_t c, uint8_t* bytes) { return big5_code(c, bytes); });
 }

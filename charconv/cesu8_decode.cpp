@@ -8,7 +8,7 @@ bool in_range(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
 
 }  // namespace
 
-int32_t cesu8_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t cesu8_decode(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                      int32_t* errors) {
     int32_t i = 0;
     while (i < len) {
@@ -26,7 +26,7 @@ int32_t cesu8_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t 
             p[3] == 0xED && in_range(p[4], 0xB0, 0xBF) && in_range(p[5], 0x80, 0xBF)) {
             uint32_t high = ((p[1] & 0x0Fu) << 6) | (p[2] & 0x3Fu);
             uint32_t low = ((p[4] & 0x0Fu) << 6) | (p[5] & 0x3Fu);
-            if (!sink_put_codepoint(sink, 0x10000 + ((high << 10) | low))) return -1;
+            if (!sink_put_codepoint_fast(sink, 0x10000 + ((high << 10) | low))) return -1;
             i += 6;
             continue;
         }

@@ -17,7 +17,7 @@ int32_t cesu8_encode(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t ou
             continue;
         }
         int32_t n = 0;
-        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        const uint32_t cp = utf8_decode_fast(in + i, in_len - i, &n);
         i += n;
         if (cp == 0xFFFFFFFF) continue;  // invalid sequences are skipped
         if (cp < 0x10000) {

@@ -38,9 +38,9 @@ int32_t cjk_direct_pointer(const uint16_t* block, const uint16_t* cells, const R
     return cjk_table_pointer(table, codepoint);
 }
 
-// The input walk of the stateless East Asian encoders. `code(codepoint, bytes)` writes the code
-// of one character into bytes[0..3] and returns its length (1 to 4), or 0 when the character has
-// none; such a character goes to the strategy. Invalid input sequences are skipped without the
+// The input walk of the stateless East Asian encoders. `code(codepoint, bytes)` (a lambda, so that
+// it is inlined into the walk) writes the code of one character into bytes[0..3] and returns its
+// length (1 to 4), or 0 when the character has none; such a character goes to the strategy. Invalid input sequences are skipped without the
 // flag. The whole code must fit before any of it is written. Returns the bytes written or -1.
 template <typename Code>
 int32_t cjk_encode_walk(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
@@ -58,14 +58,20 @@ int32_t cjk_encode_walk(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t
             continue;
         }
         int32_t n = 0;
-        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        const uint32_t cp = utf8_decode_fast(in + i, in_len - i, &n);
         if (cp != 0xFFFFFFFF) {
-            uint8_t bytes[4];
-            const int32_t len = code(cp, bytes);
-            if (len > 0) {
-                if (len > out_size - pos) return -1;
-                for (int32_t k = 0; k < len; ++k) out[pos++] = bytes[k];
+            // With room for any code it is written in place; near the end of the output it goes
+            // through a scratch array and must fit whole. One call site, so that it is inlined.
+            uint8_t scratch[4];
+            const bool roomy = out_size - pos >= 4;
+            const int32_t len = code(cp, roomy ? out + pos : scratch);
+            if (roomy) {
+                pos += len;
             } else {
+                if (len > out_size - pos) return -1;
+                for (int32_t k = 0; k < len; ++k) out[pos++] = scratch[k];
+            }
+            if (len == 0) {
                 pos = encode_unencodable(strategy, cp, in + i, n, out, out_size, pos, errors);
                 if (pos < 0) return -1;
             }
@@ -94,8 +100,9 @@ int32_t encode_euc_kr(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t o
 
 // The two-byte code of a GBK / GB18030 pointer, shared by kinds 13 and 14.
 inline int32_t gbk_two_byte(int32_t p, uint8_t* bytes) {
+    // Without branches: which side of 0x7F a trail falls on does not follow a pattern.
     const int32_t trail = p % 190;
     bytes[0] = static_cast<uint8_t>(p / 190 + 0x81);
-    bytes[1] = static_cast<uint8_t>(trail < 0x3F ? trail + 0x40 : trail + 0x41);
+    bytes[1] = static_cast<uint8_t>(trail + 0x40 + (trail >= 0x3F));
     return 2;
 }

@@ -3,7 +3,7 @@
 #include "decode_internal.h"
 #include "utf8_inline.h"
 
-int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                          int32_t* errors) {
     int32_t i = 0;
     while (i < len) {

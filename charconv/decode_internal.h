@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charconv.h"
+#include "error_log.h"
 #include "utf8_inline.h"
 
 // Where a decoder writes: the caller's buffer, its capacity and the position reached.
@@ -39,12 +40,49 @@ inline bool sink_put_codepoint(decode_sink& sink, uint32_t codepoint) {
     return true;
 }
 
+// Writes the UTF-8 form of a code point (at most U+10FFFF) at p, which has room for 4 bytes, in
+// one store; returns its length. The bytes after the form are overwritten or lie past the result.
+inline int32_t put_codepoint_roomy(uint8_t* p, uint32_t cp) {
+    uint32_t v;
+    int32_t n;
+    if (cp < 0x80) {
+        v = cp, n = 1;
+    } else if (cp < 0x800) {
+        v = (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8), n = 2;
+    } else if (cp < 0x10000) {
+        v = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16), n = 3;
+    } else {
+        v = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
+            ((0x80 | (cp & 0x3F)) << 24), n = 4;
+    }
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        std::memcpy(p, &v, 4);
+    } else {
+        for (int32_t k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    return n;
+}
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF): one store when 4 bytes of room are
+// left, else through the sink.
+inline bool sink_put_codepoint_fast(decode_sink& sink, uint32_t codepoint) {
+    if (sink.size - sink.pos >= 4) {
+        sink.pos += put_codepoint_roomy(sink.out + sink.pos, codepoint);
+        return true;
+    }
+    return sink_put_codepoint(sink, codepoint);
+}
+
 // One undecodable unit of a byte-oriented decoder: sets the flag, asks the strategy for the
 // replacement of the unit's first byte and appends it. False means the decode must return -1
 // ("strict", an unknown strategy, or a replacement that does not fit).
 inline bool sink_put_undecodable_byte(decode_sink& sink, int32_t strategy, uint8_t byte,
                                       int32_t* errors) {
     *errors = 1;
+    if (strategy == CHARCONV_STRATEGY_LOG) {
+        charconv_log_site(sink.pos, nullptr, 1, byte, CHARCONV_SITE_BYTE);
+        return true;
+    }
     uint8_t piece[32];
     int32_t n = apply_decode_strategy(strategy, byte, piece);
     return n >= 0 && sink_put(sink, piece, n);
@@ -54,11 +92,11 @@ inline bool sink_put_undecodable_byte(decode_sink& sink, int32_t strategy, uint8
 // *errors (already 0) and returns the bytes written or -1.
 int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in, int32_t len,
                            decode_sink& sink, int32_t strategy, int32_t* errors);
-int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t utf8_decode_body(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                          int32_t* errors);
-int32_t cesu8_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t cesu8_decode(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                      int32_t* errors);
-int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                     int32_t* errors);
 
 // UTF-16 and UTF-32 in a fixed byte order (big_endian 1 or 0). They clear *errors themselves and

@@ -4,11 +4,16 @@
 #include "charconv.h"
 #include "cjk_encode_internal.h"
 #include "encode_internal.h"
+#include "error_log.h"
 
 int32_t encode_unencodable(int32_t strategy, uint32_t codepoint, const uint8_t* seq,
                            int32_t seq_len, uint8_t* out, int32_t out_size, int32_t pos,
                            int32_t* errors) {
     *errors = 1;
+    if (strategy == CHARCONV_STRATEGY_LOG) {
+        charconv_log_site(pos, seq, seq_len, codepoint, CHARCONV_SITE_ENCODE);
+        return pos;
+    }
     // 64 bytes hold every strategy's output for one sequence of up to 4 bytes (the longest,
     // "double_url_encoding" of 4 bytes, is 20).
     uint8_t replacement[64];

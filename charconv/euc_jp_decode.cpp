@@ -33,17 +33,19 @@ uint32_t euc_jp_char(const uint8_t* in, int32_t i, int32_t len, int32_t* n) {
 
 }  // namespace
 
-int32_t euc_jp_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t euc_jp_decode_body(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                            int32_t* errors) {
     int32_t i = 0;
     while (i < len) {
-        i = cjk_copy_ascii_run(in, i, len, sink);
-        if (i < 0) return -1;
-        if (i == len) break;
+        if (in[i] < 0x80) {
+            i = cjk_copy_ascii_run(in, i, len, sink);
+            if (i < 0) return -1;
+            continue;
+        }
         int32_t n = 1;
         const uint32_t cp = euc_jp_char(in, i, len, &n);
         if (cp != 0) {
-            if (!sink_put_codepoint(sink, cp)) return -1;
+            if (!sink_put_codepoint_fast(sink, cp)) return -1;
             i += n;
         } else {
             if (!sink_put_undecodable_byte(sink, strategy, in[i], errors)) return -1;

@@ -35,5 +35,6 @@ int32_t euc_jp_code(uint32_t c, uint8_t* bytes) {
 
 int32_t encode_euc_jp(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
                       int32_t strategy, int32_t* errors) {
-    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors, euc_jp_code);
+    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors,
+                           [](uint32_t c, uint8_t* bytes) { return euc_jp_code(c, bytes); });
 }

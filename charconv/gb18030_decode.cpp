@@ -28,13 +28,15 @@ bool is_digit(uint8_t b) { return b >= 0x30 && b <= 0x39; }
 
 }  // namespace
 
-int32_t gb18030_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t gb18030_decode_body(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                             int32_t* errors) {
     int32_t i = 0;
     while (i < len) {
-        i = cjk_copy_ascii_run(in, i, len, sink);
-        if (i < 0) return -1;
-        if (i == len) break;
+        if (in[i] < 0x80) {
+            i = cjk_copy_ascii_run(in, i, len, sink);
+            if (i < 0) return -1;
+            continue;
+        }
         const uint8_t b = in[i];
         uint32_t cp = 0;
         int32_t n = 0;
@@ -58,7 +60,7 @@ int32_t gb18030_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, i
             }
         }
         if (cp != 0) {
-            if (!sink_put_codepoint(sink, cp)) return -1;
+            if (!sink_put_codepoint_fast(sink, cp)) return -1;
             i += n;
         } else {
             // 0x80, 0xFF, or a lead byte whose sequence does not decode: only the lead byte

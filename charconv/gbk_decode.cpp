@@ -1,20 +1,22 @@
 // GBK (Windows code page 936 with the GB18030 two-byte table); the GB2312 entry reads the same.
 #include "cjk_decode_internal.h"
 
-int32_t gbk_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t gbk_decode_body(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                         int32_t* errors) {
     int32_t i = 0;
     while (i < len) {
-        i = cjk_copy_ascii_run(in, i, len, sink);
-        if (i < 0) return -1;
-        if (i == len) break;
         const uint8_t b = in[i];
+        if (b < 0x80) {
+            i = cjk_copy_ascii_run(in, i, len, sink);
+            if (i < 0) return -1;
+            continue;
+        }
         if (b >= 0x81 && b <= 0xFE && i + 1 < len) {
-            const uint8_t t = in[i + 1];
-            if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE)) {
-                const int32_t cell = (b - 0x81) * 190 + t - (t <= 0x7E ? 0x40 : 0x41);
-                if (gb18030_decode[cell] != 0) {  // every cell is mapped
-                    if (!sink_put_codepoint(sink, gb18030_decode[cell])) return -1;
+            const int32_t trail = gbk_trail_offset[in[i + 1]];
+            if (trail >= 0) {
+                const uint32_t cp = gb18030_decode[(b - 0x81) * 190 + trail];
+                if (cp != 0) {  // every cell is mapped
+                    if (!sink_put_codepoint_fast(sink, cp)) return -1;
                     i += 2;
                     continue;
                 }

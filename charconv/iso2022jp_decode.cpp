@@ -7,7 +7,7 @@ enum class jis_state { ascii, roman, jis0208 };
 
 }  // namespace
 
-int32_t iso2022jp_decode_body(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t iso2022jp_decode_body(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                               int32_t* errors) {
     jis_state state = jis_state::ascii;  // every call starts in ASCII
     int32_t i = 0;
@@ -44,7 +44,7 @@ int32_t iso2022jp_decode_body(const uint8_t* in, int32_t len, decode_sink& sink,
             if (i + 1 < len && b >= 0x21 && b <= 0x7E && in[i + 1] >= 0x21 && in[i + 1] <= 0x7E) {
                 const uint32_t cp = jis0208_decode[(b - 0x21) * 94 + (in[i + 1] - 0x21)];
                 if (cp != 0) {
-                    if (!sink_put_codepoint(sink, cp)) return -1;
+                    if (!sink_put_codepoint_fast(sink, cp)) return -1;
                     i += 2;
                     continue;
                 }
@@ -55,12 +55,22 @@ int32_t iso2022jp_decode_body(const uint8_t* in, int32_t len, decode_sink& sink,
         }
         if (b >= 0x80) {
             if (!sink_put_undecodable_byte(sink, strategy, b, errors)) return -1;
+        } else if (b != 0x5C && b != 0x7E) {
+            // A run up to the next escape (or, in JIS X 0201 Roman, the next yen sign or
+            // overline) is copied in one piece.
+            const uint8_t s = state == jis_state::roman ? 0x5C : 0x1B;
+            const uint8_t t = state == jis_state::roman ? 0x7E : 0x1B;
+            const int32_t k = copy_plain_run(in + i, len - i, sink.out + sink.pos, sink.size - sink.pos, 0x1B, s, t);
+            if (k == 0) return -1;  // no room for the byte
+            i += k;
+            sink.pos += k;
+            continue;
         } else {
             // Control bytes, SO and SI among them, pass unchanged.
             uint32_t cp = b;
             if (state == jis_state::roman && b == 0x5C) cp = 0x00A5;
             if (state == jis_state::roman && b == 0x7E) cp = 0x203E;
-            if (!sink_put_codepoint(sink, cp)) return -1;
+            if (!sink_put_codepoint_fast(sink, cp)) return -1;
         }
         ++i;
     }

@@ -27,9 +27,10 @@ int32_t shift_jis_code(uint32_t c, uint8_t* bytes) {
     if (p < 0) return 0;
     const int32_t lead = p / 188;
     const int32_t trail = p % 188;
-    // Lead bytes skip the katakana range 0xA0 to 0xDF, trail bytes skip 0x7F.
-    bytes[0] = static_cast<uint8_t>(lead < 31 ? lead + 0x81 : lead + 0xC1);
-    bytes[1] = static_cast<uint8_t>(trail < 0x3F ? trail + 0x40 : trail + 0x41);
+    // Lead bytes skip the katakana range 0xA0 to 0xDF, trail bytes skip 0x7F; computed without
+    // branches, as neither side follows a pattern in text.
+    bytes[0] = static_cast<uint8_t>(lead + 0x81 + (lead >= 31) * 0x40);
+    bytes[1] = static_cast<uint8_t>(trail + 0x40 + (trail >= 0x3F));
     return 2;
 }
 
@@ -37,5 +38,6 @@ int32_t shift_jis_code(uint32_t c, uint8_t* bytes) {
 
 int32_t encode_shift_jis(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
                          int32_t strategy, int32_t* errors) {
-    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors, shift_jis_code);
+    return cjk_encode_walk(in, in_len, out, out_size, strategy, errors,
+                           [](uint32_t c, uint8_t* bytes) { return shift_jis_code(c, bytes); });
 }

@@ -31,17 +31,29 @@ int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in,
     const bool ascii = t->ascii_decode != 0;
     uint8_t* const out = sink.out;
     const int32_t size = sink.size;
-    int32_t pos = sink.pos;
+    int32_t pos = 0;
     int32_t i = 0;
     while (i < len) {
-        const uint8_t b = in[i];
-        if (ascii && b < 0x80) {
-            const int32_t k = copy_ascii_run(in + i, len - i, out + pos, size - pos);
-            i += k;
-            pos += k;
-            if (i < len && in[i] < 0x80) return -1;  // the run did not fit
-            continue;
+        if (ascii && in[i] < 0x80) {
+            // A run of eight or more ASCII bytes is copied a vector or a word at a time, a
+            // shorter one (a space between words of another script) byte by byte.
+            if (len - i >= 8 && size - pos >= 8) {
+                uint64_t w;
+                std::memcpy(&w, in + i, 8);
+                if ((w & UINT64_C(0x8080808080808080)) == 0) {
+                    const int32_t k = copy_ascii_run(in + i, len - i, out + pos, size - pos);
+                    i += k;
+                    pos += k;
+                    continue;
+                }
+            }
+            do {
+                if (pos >= size) return -1;
+                out[pos++] = in[i++];
+            } while (i < len && in[i] < 0x80);
+            if (i == len) break;
         }
+        const uint8_t b = in[i];
         const uint8_t* form = t->utf8[b];
         const int32_t n = form[3];
         if (n == 0) {

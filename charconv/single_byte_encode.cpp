@@ -83,14 +83,35 @@ int32_t single_byte_encode(const charconv_encoding* encoding, const uint8_t* in,
     int32_t i = 0;
     while (i < in_len) {
         if (ascii && in[i] < 0x80) {
-            const int32_t k = copy_ascii_run(in + i, in_len - i, out + pos, out_size - pos);
-            i += k;
-            pos += k;
-            if (i < in_len && in[i] < 0x80) return -1;  // the run did not fit
-            continue;
+            // A run of eight or more ASCII bytes is copied a vector or a word at a time, a
+            // shorter one (a space between words of another script) byte by byte.
+            if (in_len - i >= 8 && out_size - pos >= 8) {
+                uint64_t w;
+                std::memcpy(&w, in + i, 8);
+                if ((w & UINT64_C(0x8080808080808080)) == 0) {
+                    const int32_t k = copy_ascii_run(in + i, in_len - i, out + pos, out_size - pos);
+                    i += k;
+                    pos += k;
+                    continue;
+                }
+            }
+            do {
+                if (pos >= out_size) return -1;
+                out[pos++] = in[i++];
+            } while (i < in_len && in[i] < 0x80);
+            if (i == in_len) break;
         }
-        int32_t n = 0;
-        const uint32_t cp = utf8_decode_inline(in + i, in_len - i, &n);
+        int32_t n = 1;
+        const uint32_t b0 = in[i];
+        uint32_t cp;
+        if (b0 < 0x80) {
+            cp = b0;
+        } else if (b0 >= 0xC2 && b0 < 0xE0 && in_len - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
+            cp = ((b0 & 0x1F) << 6) | (in[i + 1] & 0x3Fu);  // the letters of most sets
+            n = 2;
+        } else {
+            cp = utf8_decode_fast(in + i, in_len - i, &n);
+        }
         const int32_t b = cp == invalid_sequence ? -1 : charconv_sb_lookup(t, cp);
         if (b >= 0) {
             if (pos >= out_size) return -1;

@@ -1,41 +1,122 @@
 // UTF-16 decoding in a fixed byte order; the byte order mark is read by the frame. Runs of ASCII
-// units are narrowed eight at a time; other units are written inline.
+// units are narrowed sixteen at a time; other units are written inline.
 #include "decode_internal.h"
 #include "utf8_inline.h"
 
 namespace {
 
-uint32_t unit_at(const uint8_t* p, int32_t big_endian) {
-    return big_endian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
+template <bool BigEndian>
+inline uint32_t unit_at(const uint8_t* p) {
+    return BigEndian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
 }
+
+#if defined(__SSE2__)
+// Eight units in the host's order (each unit's value in a 16-bit lane).
+template <bool BigEndian>
+inline __m128i load_units(const uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return BigEndian ? _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)) : v;
+}
+
+inline bool all_ascii(__m128i units) {
+    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
 
 // A lone surrogate or a lone trailing byte: flag, then the UTF-16 form of the strategy.
 bool put_undecodable_unit(decode_sink& sink, int32_t strategy, uint32_t unit, int32_t* errors) {
     *errors = 1;
+    if (strategy == CHARCONV_STRATEGY_LOG) {
+        charconv_log_site(sink.pos, nullptr, 2, unit, CHARCONV_SITE_UTF16);
+        return true;
+    }
     uint8_t piece[32];
     int32_t n = apply_decode_strategy_utf16(strategy, unit, piece);
     return n >= 0 && sink_put(sink, piece, n);
 }
 
-// Narrows the run of ASCII units at in[0..len) into out while 8 units and 8 output bytes remain;
-// returns the units taken.
-int32_t narrow_ascii_units(const uint8_t* in, int32_t len, uint8_t* out, int32_t room,
-                           int32_t big_endian) {
-    int32_t units = 0;
+template <bool BigEndian>
+int32_t decode_utf16(const uint8_t* in, int32_t len, uint8_t* out, int32_t size, int32_t strategy,
+                     int32_t* errors) {
+    int32_t pos = 0;
+    int32_t i = 0;
+    while (len - i >= 2) {
+        uint32_t u = unit_at<BigEndian>(in + i);
+        if (u < 0x80) {
 #if defined(__SSE2__)
-    const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
-    while (len - units * 2 >= 16 && room - units >= 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + units * 2));
-        if (big_endian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        const __m128i high = _mm_and_si128(v, high_bits);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + units), _mm_packus_epi16(v, v));
-        units += 8;
-    }
-#else
-    (void)in, (void)len, (void)out, (void)room, (void)big_endian;
+            // Sixteen, then eight ASCII units narrowed at once. Each test is all or nothing, so
+            // the next position does not wait for the vector; the rest of a run goes one unit at
+            // a time.
+            if (len - i >= 32 && size - pos >= 16) {
+                const __m128i a = load_units<BigEndian>(in + i);
+                const __m128i b = load_units<BigEndian>(in + i + 16);
+                if (all_ascii(_mm_or_si128(a, b))) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), _mm_packus_epi16(a, b));
+                    i += 32;
+                    pos += 16;
+                    continue;
+                }
+            }
+            if (len - i >= 16 && size - pos >= 8) {
+                const __m128i a = load_units<BigEndian>(in + i);
+                if (all_ascii(a)) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + pos), _mm_packus_epi16(a, a));
+                    i += 16;
+                    pos += 8;
+                    if (len - i < 2) break;
+                    u = unit_at<BigEndian>(in + i);
+                    if (u >= 0x80) goto other;
+                }
+            }
 #endif
-    return units;
+            do {
+                if (pos >= size) return -1;
+                out[pos++] = static_cast<uint8_t>(u);
+                i += 2;
+            } while (len - i >= 2 && (u = unit_at<BigEndian>(in + i)) < 0x80);
+            continue;
+        }
+    other:
+        if (u < 0x800) {
+            if (size - pos < 2) return -1;
+            out[pos] = static_cast<uint8_t>(0xC0 | (u >> 6));
+            out[pos + 1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+            pos += 2;
+            i += 2;
+            continue;
+        }
+        if (u < 0xD800 || u > 0xDFFF) {  // U+FFFE and U+FFFF pass like any other
+            if (size - pos < 3) return -1;
+            out[pos] = static_cast<uint8_t>(0xE0 | (u >> 12));
+            out[pos + 1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+            out[pos + 2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+            pos += 3;
+            i += 2;
+            continue;
+        }
+        if (u <= 0xDBFF && len - i >= 4) {
+            const uint32_t u2 = unit_at<BigEndian>(in + i + 2);
+            if (u2 >= 0xDC00 && u2 <= 0xDFFF) {
+                if (size - pos < 4) return -1;
+                utf8_encode_inline(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00), out + pos);
+                pos += 4;
+                i += 4;
+                continue;
+            }
+        }
+        // A high surrogate without its low half takes only its own two bytes.
+        decode_sink sink{out, size, pos};
+        if (!put_undecodable_unit(sink, strategy, u, errors)) return -1;
+        pos = sink.pos;
+        i += 2;
+    }
+    if (i < len) {
+        decode_sink sink{out, size, pos};
+        if (!put_undecodable_unit(sink, strategy, in[i], errors)) return -1;
+        pos = sink.pos;
+    }
+    return pos;
 }
 
 }  // namespace
@@ -43,40 +124,7 @@ int32_t narrow_ascii_units(const uint8_t* in, int32_t len, uint8_t* out, int32_t
 int32_t utf16_decode_impl(const uint8_t* in, int32_t len, uint8_t* out, int32_t out_size,
                           int32_t strategy, int32_t* errors, int32_t big_endian) {
     *errors = 0;
-    decode_sink sink{out, out_size > 0 ? out_size : 0, 0};
-    const int32_t size = sink.size;
-    int32_t i = 0;
-    while (len - i >= 2) {
-        uint32_t u = unit_at(in + i, big_endian);
-        if (u < 0x80) {
-            const int32_t units = narrow_ascii_units(in + i, len - i, out + sink.pos, size - sink.pos, big_endian);
-            i += units * 2;
-            sink.pos += units;
-            if (len - i < 2) break;
-            u = unit_at(in + i, big_endian);
-        }
-        if (u < 0xD800 || u > 0xDFFF) {  // U+FFFE and U+FFFF pass like any other
-            const int32_t n = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-            if (n > size - sink.pos) return -1;
-            utf8_encode_inline(u, out + sink.pos);
-            sink.pos += n;
-            i += 2;
-            continue;
-        }
-        if (u <= 0xDBFF && len - i >= 4) {
-            const uint32_t u2 = unit_at(in + i + 2, big_endian);
-            if (u2 >= 0xDC00 && u2 <= 0xDFFF) {
-                if (4 > size - sink.pos) return -1;
-                utf8_encode_inline(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00), out + sink.pos);
-                sink.pos += 4;
-                i += 4;
-                continue;
-            }
-        }
-        // A high surrogate without its low half takes only its own two bytes.
-        if (!put_undecodable_unit(sink, strategy, u, errors)) return -1;
-        i += 2;
-    }
-    if (i < len && !put_undecodable_unit(sink, strategy, in[i], errors)) return -1;
-    return sink.pos;
+    const int32_t size = out_size > 0 ? out_size : 0;
+    return big_endian ? decode_utf16<true>(in, len, out, size, strategy, errors)
+                      : decode_utf16<false>(in, len, out, size, strategy, errors);
 }

@@ -29,6 +29,10 @@ int32_t utf32_decode_impl(const uint8_t* in, int32_t len, uint8_t* out, int32_t 
             continue;
         }
         *errors = 1;
+        if (strategy == CHARCONV_STRATEGY_LOG) {
+            charconv_log_site(sink.pos, nullptr, 4, v, CHARCONV_SITE_UTF32);
+            continue;
+        }
         uint8_t piece[32];
         int32_t n = apply_decode_strategy_utf32(strategy, v, piece);
         if (n < 0 || !sink_put(sink, piece, n)) return -1;

@@ -52,7 +52,7 @@ bool run_take_digit(utf7_run& run, int32_t digit, decode_sink& sink, int32_t* er
 
 }  // namespace
 
-int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink& sink, int32_t strategy,
+int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink sink, int32_t strategy,
                     int32_t* errors) {
     int32_t i = 0;
     while (i < len) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "ascii_run.h"
 
@@ -45,6 +46,40 @@ inline uint32_t utf8_decode_inline(const uint8_t* s, int32_t len, int32_t* consu
     *consumed = need;
     if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return invalid;
     return value;
+}
+
+// As utf8_decode_inline (len >= 1), with well-formed two- and three-byte sequences, the bulk of
+// non-ASCII text, read without a loop; everything else takes the general reader.
+inline uint32_t utf8_decode_fast(const uint8_t* s, int32_t len, int32_t* consumed) {
+    const uint32_t b0 = s[0];
+    if (len >= 4) {
+        // A three-byte sequence, the form of most characters of the BMP, recognised from one
+        // load: lead 1110xxxx and two continuation bytes, neither overlong nor a surrogate.
+        uint32_t w;
+        std::memcpy(&w, s, 4);
+        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) w = __builtin_bswap32(w);
+        if ((w & 0xC0C0F0) == 0x8080E0) {
+            const uint32_t cp = ((w & 0x0F) << 12) | ((w & 0x3F00) >> 2) | ((w >> 16) & 0x3F);
+            if (cp >= 0x800 && cp - 0xD800 >= 0x800) {
+                *consumed = 3;
+                return cp;
+            }
+        }
+    }
+    if (b0 >= 0xC2 && b0 < 0xE0 && len >= 2 && (s[1] & 0xC0) == 0x80) {
+        *consumed = 2;
+        return ((b0 & 0x1F) << 6) | (s[1] & 0x3Fu);
+    }
+    if ((b0 & 0xF0) == 0xE0 && len >= 3) {
+        const uint32_t b1 = s[1];
+        const uint32_t lo = b0 == 0xE0 ? 0xA0 : 0x80;  // no overlong form
+        const uint32_t hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogate
+        if (b1 >= lo && b1 <= hi && (s[2] & 0xC0) == 0x80) {
+            *consumed = 3;
+            return ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (s[2] & 0x3Fu);
+        }
+    }
+    return utf8_decode_inline(s, len, consumed);
 }
 
 // As charconv_utf8_encode for code points up to U+10FFFF (buf has room for 4 bytes).

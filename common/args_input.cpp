@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "job.h"
+#include "pipeline.h"
 #include "output.h"
 
 static int hex_value(uint8_t c) {
@@ -28,34 +29,40 @@ int32_t hex_input_decode(uint8_t* bytes, int32_t n) {
     return count;
 }
 
-[[noreturn]] static void allocation_failed() {
-    std::fputs("Memory allocation failed\n", stderr);
-    std::exit(1);
+int64_t args_run(int count, char** inputs, const IoSettings* settings,
+                 const PipelineGeometry* geometry) {
+    int64_t cut = 0;
+    pipeline_start(settings, geometry, nullptr, nullptr);
+    Chunk* chunk = pipeline_next_chunk();
+    uint32_t used = 0;
+    for (int i = 0; i < count; i++) {
+        size_t length = std::strlen(inputs[i]);
+        if (length > size_t(MAX_INPUT_LEN)) cut++;
+        int32_t n = length < size_t(MAX_INPUT_LEN) ? int32_t(length) : MAX_INPUT_LEN;
+        if (chunk->size - used < uint32_t(n)) {
+            pipeline_submit();
+            chunk = pipeline_next_chunk();
+            used = 0;
+        }
+        uint8_t* copy = chunk->data + used;
+        std::memcpy(copy, inputs[i], size_t(n));
+        if (settings->hex) n = hex_input_decode(copy, n);
+        Batch* batch = pipeline_batch(chunk);
+        batch->lines[batch->count++] = {used, n};
+        batch->line_bytes += n + 1;
+        used += uint32_t(n);
+        if (pipeline_batch_full(batch)) pipeline_submit();
+    }
+    pipeline_submit();
+    pipeline_finish();
+    return cut;
 }
 
 int run_argument_inputs(int count, char** inputs, const IoSettings* settings) {
-    Job job;
-    if (job_prepare(&job) != 0) allocation_failed();
-    Output_lock = new_lock(0);
-
-    if (settings->header != nullptr)
-        output_write(settings->header, static_cast<int32_t>(std::strlen(settings->header)));
-
-    for (int i = 0; i < count; i++) {
-        size_t length = std::strlen(inputs[i]);
-        int32_t n = length < size_t(MAX_INPUT_LEN) ? int32_t(length) : MAX_INPUT_LEN;
-        uint8_t* copy = static_cast<uint8_t*>(std::malloc(n > 0 ? size_t(n) : 1));
-        if (copy == nullptr) allocation_failed();
-        std::memcpy(copy, inputs[i], size_t(n));
-        if (settings->hex) n = hex_input_decode(copy, n);
-        settings->process_line(&job, copy, n);
-        std::free(copy);
-    }
-
-    output_flush(&job);
-    job_release(&job);
-    free_lock(Output_lock);
-    Output_lock = nullptr;
+    int64_t cut = args_run(count, inputs, settings, &DEFAULT_GEOMETRY);
     output_close();
+    if (cut > 0)
+        std::fprintf(stderr, "Cut %lld over-long arguments to %d bytes\n", (long long)cut,
+                     int(MAX_INPUT_LEN));
     return 0;
 }

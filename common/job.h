@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
+struct Batch;
+
 enum { JOB_LINES = 1, JOB_END = 99 };
 
 // Capacities fixed for the whole run.
 enum : int32_t {
     JOB_OUTSIZE = 0x200000,       // output buffer, flushed whenever an append would fill it
-    JOB_SEENSIZE = 8192,          // deduplication slots: one 64-bit hash per distinct result
+    JOB_SEENSIZE = 8192,          // starting deduplication slots (a power of two); the table
+                                  // doubles as one input's distinct results fill it
     JOB_SCRATCHSIZE = 0x340000,   // one conversion's output: 13 times the largest input line
     JOB_SUGGSIZE = 10,            // the ten best suggestions of one input
     JOB_SEENLOG = 256,            // slot numbers remembered so a sparse table clears cheaply
@@ -38,23 +41,25 @@ struct LineEntry {
 };
 
 struct Job {
-    Job* next;           // link in the free list or the work list
-    uint8_t* buf;        // read-buffer half holding the batch's lines
-    LineEntry* lines;    // first entry of the matching line index
-    int32_t count;       // lines in the batch
-    int32_t type;        // JOB_LINES, JOB_END; anything else is skipped by a worker
-    uint8_t* out;        // output buffer
+    Job* next;           // unused by the pipeline; kept null
+    uint8_t* buf;        // input buffer holding the lines of the batch in work
+    LineEntry* lines;    // the entries of the batch in work
+    int32_t count;       // lines in the batch in work
+    int32_t type;        // JOB_LINES while a batch is in work
+    uint8_t* out;        // output buffer (the batch's own while a batch is in work)
     int32_t outlen;      // bytes of out in use; always below outsize between calls
     int32_t outsize;
-    uint64_t* seen;      // deduplication slots, 0 = empty
-    int32_t seensize;
+    uint64_t* seen;      // deduplication slots, 0 = empty; owned, reallocated as it grows
+    int32_t seensize;    // slots in seen, a power of two
     int32_t seencount;   // slots filled for the current input
     uint8_t* scratch;    // result buffer of every conversion
     int32_t scratchsize;
     Suggestion* sugg;    // suggestion slots, sorted by descending score
     int32_t suggcount;
-    int32_t seenfull;    // 1 once the deduplication table is full and sorted for bisection
     int32_t seenlog[JOB_SEENLOG];  // the slots filled first for the current input
+    void* state;         // the program's own per-thread working memory (IoSettings::make_state)
+    Batch* batch;        // the batch in work on the pipeline, null elsewhere: a full output
+                         // buffer then grows, or waits for the batch's turn to be written
     int32_t line_end;    // the LINE_END_ value of the input being processed (NONE for arguments)
 };
 

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "charconv.h"
+#include "pipeline.h"
 
 yarn_lock* Output_lock = nullptr;
 
@@ -50,6 +53,13 @@ void output_close() {
 void output_append(Job* job, const void* bytes, int32_t len) {
     if (len <= 0) return;
     if (job->outlen + len < job->outsize) {
+        std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));
+        job->outlen += len;
+        return;
+    }
+    if (job->batch != nullptr) {
+        // On the pipeline a batch's bytes go out only in input order.
+        if (pipeline_make_room(job, bytes, len)) return;
         std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));
         job->outlen += len;
         return;
@@ -149,17 +159,24 @@ void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
         output_append(job, bytes, len);
         return;
     }
+    // Both digits of a byte at once, in memory order.
+    static const auto pairs = [] {
+        std::array<uint8_t[2], 256> t{};
+        for (int b = 0; b < 256; b++) t[b][0] = uint8_t(hexdigits[b >> 4]), t[b][1] = uint8_t(hexdigits[b & 15]);
+        return t;
+    }();
     uint8_t stage[8192];
-    int32_t k = 0;
     std::memcpy(stage, "$HEX[", 5);
-    k = 5;
-    for (int32_t i = 0; i < len; i++) {
-        if (k >= 8000) {
+    int32_t k = 5;
+    for (int32_t i = 0; i < len;) {
+        const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
+        uint8_t* p = stage + k;
+        for (int32_t end = i + n; i < end; i++, p += 2) std::memcpy(p, pairs[bytes[i]], 2);
+        k += 2 * n;
+        if (i < len) {
             output_append(job, stage, k);
             k = 0;
         }
-        stage[k++] = static_cast<uint8_t>(hexdigits[bytes[i] >> 4]);
-        stage[k++] = static_cast<uint8_t>(hexdigits[bytes[i] & 15]);
     }
     stage[k++] = ']';
     output_append(job, stage, k);

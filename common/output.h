@@ -12,11 +12,12 @@ extern yarn_lock* Output_lock;
 
 // Appends len bytes to the Job's buffer. When they would fill it, the buffered bytes are written
 // to standard output first (under Output_lock); an append of the buffer's size or more is then
-// written directly. len <= 0 does nothing.
+// written directly. len <= 0 does nothing. On the pipeline (job->batch set) the buffer grows
+// instead, up to a bound, and beyond it is written only in the batch's turn (pipeline.h).
 void output_append(Job* job, const void* bytes, int32_t len);
 
 // Writes what the Job has buffered to standard output under Output_lock and empties the buffer.
-// Called by the Job's owner at the end of its work.
+// Called by the Job's owner at the end of its work (not on the pipeline, which writes batches).
 void output_flush(Job* job);
 
 // Writes len bytes straight to standard output under Output_lock (the TSV header, large appends).

@@ -1,177 +1,325 @@
-// The job pipeline of the stream path: Job pool, free and work lists, workers, orderly shutdown.
+// The job pipeline: chunk ring, batch slots, workers and the ordered writer.
 //
-// Every shared item has one guard and no thread holds two locks at once: the free list and its
-// count under FreeWaiting, the work list and its count under WorkWaiting, the unfinished batches
-// of each read-buffer half under ReadBuf0 and ReadBuf1, standard output under Output_lock.
+// Locks (no thread ever holds two at once):
+//   WorkLock  guards Submitted, Taken and WorkEnding: the queue of batches waiting for a worker.
+//   DoneLock  guards the slots' states, the chunks' pending counts, NextWrite and WriteEnding:
+//             the hand-over from workers to the writer, and of free slots and chunks back to the
+//             producer.
+//   Output_lock serialises the writes to standard output.
+// The value of WorkLock and DoneLock counts their changes: a thread that waits for a condition on
+// the data they guard waits for the value to change and tests again.
 #include "pipeline.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "output.h"
 #include "yarn.h"
 
-uint8_t* Readbuf = nullptr;
-LineEntry* Readindex = nullptr;
+const PipelineGeometry DEFAULT_GEOMETRY = {
+    3,                              // chunks
+    0x100000 + 0x40000 + 16,        // 1 MiB of reads, a carried line, slack
+    256,                            // batch_lines
+    0x10000,                        // batch_bytes
+    3,                              // slots_per_thread
+    0x10000,                        // out_initial
+    0x400000,                       // out_max
+};
 
-// Both buffers hold two halves and 16 bytes of slack.
-static const size_t READ_ALLOC = 0x3200010;
+enum { SLOT_FREE = 0, SLOT_BUSY = 1, SLOT_DONE = 2 };
+
+static IoSettings Settings;
+static PipelineGeometry Geometry;
+static progress_fn Progress = nullptr;
+static void* ProgressArg = nullptr;
+
+static Chunk* Chunks = nullptr;
+static int32_t NextChunk = 0;        // producer only
+static Batch* Slots = nullptr;
+static int32_t SlotCount = 0;
+static Batch* Filling = nullptr;     // producer only: the batch being filled, or null
+static int64_t NextSeq = 0;          // producer only: the sequence number of the next batch
 
 static Job* Jobs = nullptr;
-static Job* FreeHead = nullptr;
-static Job** FreeTail = &FreeHead;  // the link to fill next
-static Job* WorkHead = nullptr;
-static Job** WorkTail = &WorkHead;
-static yarn_lock* FreeWaiting = nullptr;  // value: records on the free list
-static yarn_lock* WorkWaiting = nullptr;  // value: entries on the work list, the end marker included
-static yarn_lock* ReadBuf0 = nullptr;     // value: unfinished batches on half 0
-static yarn_lock* ReadBuf1 = nullptr;     // ... on half 1
-static int32_t Workthread = 0;            // workers launched; main thread only
-static IoSettings Settings;               // set up before the first worker starts
-static int32_t JobCount = 1;                  // Job records and workers at most
+static int32_t JobCount = 0;
+static uint8_t** JobOwnOut = nullptr;  // each Job's own buffer, put back at the end
+static int32_t* JobOwnOutsize = nullptr;
+static int32_t Workthread = 0;       // producer only: workers launched
 
-static yarn_lock* half_lock(int32_t h) { return h == 0 ? ReadBuf0 : ReadBuf1; }
+static yarn_lock* WorkLock = nullptr;
+static int64_t Submitted = 0;        // batches queued so far
+static int64_t Taken = 0;            // batches taken by workers so far
+static int32_t WorkEnding = 0;       // no more batches will come
 
-void pipeline_setup(const IoSettings* settings) {
-    Settings = *settings;
-    JobCount = settings->threads > 0 ? settings->threads : 1;
-    Readbuf = static_cast<uint8_t*>(std::malloc(READ_ALLOC));
-    Readindex = static_cast<LineEntry*>(std::malloc(READ_ALLOC));
-    Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
-    if (Readbuf == nullptr || Readindex == nullptr || Jobs == nullptr) {
-        std::fputs("Memory allocation failed\n", stderr);
-        std::exit(1);
+static yarn_lock* DoneLock = nullptr;
+static int64_t NextWrite = 0;        // the batch the writer writes next
+static int64_t FinalCount = 0;       // with WriteEnding: the number of batches in all
+static int32_t WriteEnding = 0;
+static int64_t LinesWritten = 0;     // writer only
+
+[[noreturn]] static void allocation_failed() {
+    std::fputs("Memory allocation failed\n", stderr);
+    std::exit(1);
+}
+
+static Batch* slot_of(int64_t seq) { return &Slots[seq % SlotCount]; }
+
+// Caller possesses `lock`: waits for its next change and returns possessing it again.
+static void wait_change(yarn_lock* lock) { wait_for(lock, WAIT_NOT_EQUAL, peek_lock(lock)); }
+
+static void write_batch(Batch* b) {
+    output_write(b->out, b->outlen);
+    b->outlen = 0;
+}
+
+// The writer: writes each batch once it is searched, strictly in sequence, and frees its slot.
+static void writer(void*) {
+    possess(DoneLock);
+    for (;;) {
+        Batch* b = slot_of(NextWrite);
+        if (b->state == SLOT_DONE && b->seq == NextWrite) {
+            release(DoneLock);
+            write_batch(b);
+            LinesWritten += b->count;
+            if (Progress != nullptr) Progress(ProgressArg, b->end_offset, LinesWritten);
+            possess(DoneLock);
+            b->state = SLOT_FREE;
+            b->turn = 0;
+            NextWrite++;
+            twist(DoneLock, TWIST_ADD, 1);
+            possess(DoneLock);
+            continue;
+        }
+        if (WriteEnding && NextWrite == FinalCount) break;
+        wait_change(DoneLock);
     }
-    FreeWaiting = new_lock(JobCount);
-    WorkWaiting = new_lock(0);
-    ReadBuf0 = new_lock(0);
-    ReadBuf1 = new_lock(0);
-    Output_lock = new_lock(0);
+    release(DoneLock);
+}
 
-    FreeHead = nullptr;
-    FreeTail = &FreeHead;
-    WorkHead = nullptr;
-    WorkTail = &WorkHead;
-    Workthread = 0;
+// A worker: takes the next batch in sequence and searches its lines with its own Job.
+static void worker(void* arg) {
+    Job* job = static_cast<Job*>(arg);
+    for (;;) {
+        possess(WorkLock);
+        while (Taken == Submitted && !WorkEnding) wait_change(WorkLock);
+        if (Taken == Submitted) {
+            release(WorkLock);
+            return;
+        }
+        Batch* b = slot_of(Taken++);
+        release(WorkLock);
 
+        uint8_t* base = b->chunk->data;
+        job->batch = b;
+        job->buf = base;
+        job->lines = b->lines;
+        job->count = b->count;
+        job->type = JOB_LINES;
+        job->out = b->out;
+        job->outsize = b->outsize;
+        job->outlen = 0;
+        for (int32_t i = 0; i < b->count; i++) {
+            job->line_end = b->lines[i].end;
+            Settings.process_line(job, base + b->lines[i].offset, b->lines[i].length);
+        }
+        b->out = job->out;
+        b->outsize = job->outsize;
+        b->outlen = job->outlen;
+        job->batch = nullptr;
+        job->out = nullptr;
+        job->outsize = 0;
+        job->outlen = 0;
+
+        possess(DoneLock);
+        b->chunk->pending--;
+        b->state = SLOT_DONE;
+        twist(DoneLock, TWIST_ADD, 1);
+    }
+}
+
+int pipeline_make_room(Job* job, const void* bytes, int32_t len) {
+    int64_t need = int64_t(job->outlen) + len + 1;
+    if (need <= Geometry.out_max) {
+        int64_t size = int64_t(job->outsize) * 2;
+        if (size < need) size = need;
+        if (size > Geometry.out_max) size = Geometry.out_max;
+        uint8_t* grown = static_cast<uint8_t*>(std::realloc(job->out, size_t(size)));
+        if (grown == nullptr) allocation_failed();
+        job->out = grown;
+        job->outsize = int32_t(size);
+        return 0;
+    }
+    Batch* b = job->batch;
+    if (!b->turn) {
+        // Every earlier batch written, and the writer waits for this one to be done: until then
+        // this worker alone writes, so its bytes follow the earlier batches' without a gap.
+        possess(DoneLock);
+        while (NextWrite != b->seq) wait_change(DoneLock);
+        release(DoneLock);
+        b->turn = 1;
+    }
+    output_write(job->out, job->outlen);
+    job->outlen = 0;
+    if (len >= job->outsize) {
+        output_write(bytes, len);
+        return 1;
+    }
+    return 0;
+}
+
+void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry,
+                    progress_fn progress, void* progress_arg) {
+    Settings = *settings;
+    Geometry = *geometry;
+    Progress = progress;
+    ProgressArg = progress_arg;
+    JobCount = settings->threads > 0 ? settings->threads : 1;
+    SlotCount = JobCount * Geometry.slots_per_thread + 2;
+
+    Chunks = static_cast<Chunk*>(std::calloc(size_t(Geometry.chunks), sizeof(Chunk)));
+    Slots = static_cast<Batch*>(std::calloc(size_t(SlotCount), sizeof(Batch)));
+    Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
+    JobOwnOut = static_cast<uint8_t**>(std::calloc(size_t(JobCount), sizeof(uint8_t*)));
+    JobOwnOutsize = static_cast<int32_t*>(std::calloc(size_t(JobCount), sizeof(int32_t)));
+    if (Chunks == nullptr || Slots == nullptr || Jobs == nullptr || JobOwnOut == nullptr ||
+        JobOwnOutsize == nullptr)
+        allocation_failed();
+    for (int32_t c = 0; c < Geometry.chunks; c++) {
+        Chunks[c].data = static_cast<uint8_t*>(std::malloc(Geometry.chunk_size));
+        if (Chunks[c].data == nullptr) allocation_failed();
+        Chunks[c].size = Geometry.chunk_size;
+    }
+    for (int32_t s = 0; s < SlotCount; s++) {
+        Slots[s].lines =
+            static_cast<LineEntry*>(std::malloc(size_t(Geometry.batch_lines) * sizeof(LineEntry)));
+        Slots[s].out = static_cast<uint8_t*>(std::malloc(size_t(Geometry.out_initial)));
+        if (Slots[s].lines == nullptr || Slots[s].out == nullptr) allocation_failed();
+        Slots[s].outsize = Geometry.out_initial;
+    }
     for (int32_t j = 0; j < JobCount; j++) {
-        // Prepared before it is linked: preparing zeroes the whole record, next included.
-        if (job_prepare(&Jobs[j]) != 0) {
+        Job* job = &Jobs[j];
+        bool ok = job_prepare(job) == 0;
+        if (ok && Settings.make_state != nullptr) {
+            job->state = Settings.make_state();
+            ok = job->state != nullptr;
+        }
+        if (!ok) {
             std::fprintf(stderr, "Memory allocation failed for job %d\n", j);
             std::exit(1);
         }
-        *FreeTail = &Jobs[j];
-        FreeTail = &Jobs[j].next;
+        // A batch brings its own output buffer; the Job's is put back at the end.
+        JobOwnOut[j] = job->out;
+        JobOwnOutsize[j] = job->outsize;
+        job->out = nullptr;
+        job->outsize = 0;
     }
+
+    NextChunk = 0;
+    Filling = nullptr;
+    NextSeq = Submitted = Taken = NextWrite = FinalCount = LinesWritten = 0;
+    WorkEnding = WriteEnding = 0;
+    Workthread = 0;
+    WorkLock = new_lock(0);
+    DoneLock = new_lock(0);
+    Output_lock = new_lock(0);
 
     if (Settings.header != nullptr)
         output_write(Settings.header, static_cast<int32_t>(std::strlen(Settings.header)));
+    launch(writer, nullptr);
 }
 
-void pipeline_wait_half(int32_t h) {
-    yarn_lock* lock = half_lock(h);
-    possess(lock);
-    wait_for(lock, WAIT_EQUAL, 0);
-    release(lock);
+Chunk* pipeline_next_chunk() {
+    Chunk* c = &Chunks[NextChunk];
+    NextChunk = (NextChunk + 1) % Geometry.chunks;
+    possess(DoneLock);
+    while (c->pending != 0) wait_change(DoneLock);
+    release(DoneLock);
+    return c;
 }
 
-void pipeline_dispatch(uint8_t* buf, LineEntry* lines, int32_t count) {
-    possess(FreeWaiting);
-    wait_for(FreeWaiting, WAIT_NOT_EQUAL, 0);
-    Job* job = FreeHead;
-    FreeHead = job->next;
-    if (FreeHead == nullptr) FreeTail = &FreeHead;
-    twist(FreeWaiting, TWIST_ADD, -1);
+Batch* pipeline_batch(Chunk* chunk) {
+    if (Filling != nullptr) return Filling;
+    Batch* b = slot_of(NextSeq);
+    possess(DoneLock);
+    while (b->state != SLOT_FREE) wait_change(DoneLock);
+    b->state = SLOT_BUSY;
+    release(DoneLock);
+    b->seq = NextSeq;
+    b->chunk = chunk;
+    b->count = 0;
+    b->line_bytes = 0;
+    b->end_offset = 0;
+    b->outlen = 0;
+    b->turn = 0;
+    Filling = b;
+    return b;
+}
 
-    job->buf = buf;
-    job->lines = lines;
-    job->count = count;
-    job->next = nullptr;
-    job->type = JOB_LINES;
+bool pipeline_batch_full(const Batch* batch) {
+    return batch->count >= Geometry.batch_lines || batch->line_bytes >= Geometry.batch_bytes;
+}
 
-    // Counted before the record is queued, so the worker's decrement can never come first.
-    yarn_lock* half = half_lock(buf == Readbuf ? 0 : 1);
-    possess(half);
-    twist(half, TWIST_ADD, 1);
-
+void pipeline_submit() {
+    Batch* b = Filling;
+    if (b == nullptr || b->count == 0) return;
+    Filling = nullptr;
+    NextSeq++;
+    // Counted before the batch is queued, so a worker's decrement never comes first.
+    possess(DoneLock);
+    b->chunk->pending++;
+    release(DoneLock);
     if (Workthread < JobCount) {
-        launch(procjob, nullptr);
+        launch(worker, &Jobs[Workthread]);
         Workthread++;
     }
-
-    possess(WorkWaiting);
-    *WorkTail = job;
-    WorkTail = &job->next;
-    twist(WorkWaiting, TWIST_ADD, 1);
+    possess(WorkLock);
+    Submitted++;
+    twist(WorkLock, TWIST_ADD, 1);
 }
 
-void procjob(void*) {
-    for (;;) {
-        possess(WorkWaiting);
-        wait_for(WorkWaiting, WAIT_NOT_EQUAL, 0);
-        Job* job = WorkHead;
-        if (job->type == JOB_END) {
-            // Left on the list, so every other worker finds it too.
-            release(WorkWaiting);
-            return;
-        }
-        WorkHead = job->next;
-        if (WorkHead == nullptr) WorkTail = &WorkHead;
-        twist(WorkWaiting, TWIST_ADD, -1);
-        job->next = nullptr;
-
-        if (job->type == JOB_LINES) {
-            for (int32_t i = 0; i < job->count; i++) {
-                job->line_end = job->lines[i].end;
-                Settings.process_line(job, job->buf + job->lines[i].offset, job->lines[i].length);
-            }
-        }
-        output_flush(job);
-
-        yarn_lock* half = half_lock(job->buf == Readbuf ? 0 : 1);
-        possess(half);
-        twist(half, TWIST_ADD, -1);
-
-        possess(FreeWaiting);
-        *FreeTail = job;
-        FreeTail = &job->next;
-        twist(FreeWaiting, TWIST_ADD, 1);
+void pipeline_finish() {
+    if (Filling != nullptr) {
+        // An empty batch that was never submitted gives its slot back.
+        possess(DoneLock);
+        Filling->state = SLOT_FREE;
+        release(DoneLock);
+        Filling = nullptr;
     }
-}
-
-void pipeline_shutdown(FILE* stream) {
-    // Every record back on the free list: nothing is queued or in work, every buffer written.
-    possess(FreeWaiting);
-    wait_for(FreeWaiting, WAIT_EQUAL, JobCount);
-    release(FreeWaiting);
-
-    // The marker is never taken off, so a worker that comes back later finds it at once.
-    Job marker;
-    std::memset(&marker, 0, sizeof marker);
-    marker.type = JOB_END;
-    possess(WorkWaiting);
-    *WorkTail = &marker;
-    WorkTail = &marker.next;
-    twist(WorkWaiting, TWIST_ADD, 1);
-
+    possess(DoneLock);
+    FinalCount = NextSeq;
+    WriteEnding = 1;
+    twist(DoneLock, TWIST_ADD, 1);
+    possess(WorkLock);
+    WorkEnding = 1;
+    twist(WorkLock, TWIST_ADD, 1);
     join_all();
-    if (stream != stdin) std::fclose(stream);
 
-    for (int32_t j = 0; j < JobCount; j++) job_release(&Jobs[j]);
+    for (int32_t j = 0; j < JobCount; j++) {
+        Job* job = &Jobs[j];
+        if (Settings.free_state != nullptr && job->state != nullptr) Settings.free_state(job->state);
+        job->state = nullptr;
+        job->out = JobOwnOut[j];
+        job->outsize = JobOwnOutsize[j];
+        job_release(job);
+    }
+    for (int32_t s = 0; s < SlotCount; s++) {
+        std::free(Slots[s].lines);
+        std::free(Slots[s].out);
+    }
+    for (int32_t c = 0; c < Geometry.chunks; c++) std::free(Chunks[c].data);
+    std::free(Chunks);
+    std::free(Slots);
     std::free(Jobs);
-    std::free(Readbuf);
-    std::free(Readindex);
+    std::free(JobOwnOut);
+    std::free(JobOwnOutsize);
+    Chunks = nullptr;
+    Slots = nullptr;
     Jobs = nullptr;
-    Readbuf = nullptr;
-    Readindex = nullptr;
-    FreeHead = WorkHead = nullptr;
-    FreeTail = &FreeHead;
-    WorkTail = &WorkHead;
-    free_lock(FreeWaiting);
-    free_lock(WorkWaiting);
-    free_lock(ReadBuf0);
-    free_lock(ReadBuf1);
+    JobOwnOut = nullptr;
+    JobOwnOutsize = nullptr;
+    free_lock(WorkLock);
+    free_lock(DoneLock);
     free_lock(Output_lock);
-    FreeWaiting = WorkWaiting = ReadBuf0 = ReadBuf1 = Output_lock = nullptr;
-    output_close();
+    WorkLock = DoneLock = Output_lock = nullptr;
 }

@@ -1,35 +1,88 @@
-// The job pipeline of the stream path: the pool of Job records, the free and work lists, and the
-// workers that run the search on batches of lines.
+// The job pipeline shared by both input paths: batches of input lines searched by worker threads
+// and an ordered writer that writes each batch's records strictly in input order.
+//
+// The producer (the stream reader or the argument path, on the main thread) copies or reads
+// input into a ring of chunks, cuts its lines into batches and submits them. Any idle worker takes
+// the next batch and searches its lines with its own Job; the writer thread writes finished
+// batches in sequence. A fixed number of batch slots bounds the work in flight, and so memory.
+//
+// Records are never torn: a batch's output reaches standard output only from the writer, in
+// order, or, when a batch's output outgrows its buffer, from its own worker once every earlier
+// batch is written and before any later one is. The output of -j N is the output of -j 1.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "io_settings.h"
 #include "job.h"
 
-// The read buffer (two halves) and the line index (two halves), allocated by pipeline_setup.
-extern uint8_t* Readbuf;
-extern LineEntry* Readindex;
+// The sizes of the pipeline; tests use small ones so that every boundary comes often.
+struct PipelineGeometry {
+    int32_t chunks;            // input buffers in the ring, 2 or more
+    uint32_t chunk_size;       // bytes of each input buffer
+    int32_t batch_lines;       // lines of a batch at most
+    int32_t batch_bytes;       // a batch is closed once its lines hold this many bytes
+    int32_t slots_per_thread;  // batch slots per worker thread (two more in all)
+    int32_t out_initial;       // first size of a batch's output buffer
+    int32_t out_max;           // the size it may grow to; beyond, it is written out in turn
+};
 
-// Allocates the read buffer, the line index and one Job record per worker thread of the settings
-// (kept for the whole run), creates the locks (Output_lock among them) and writes the settings'
-// header. Allocation failures write
-// "Memory allocation failed\n" (or "... for job %d\n") and end the process with status 1.
-void pipeline_setup(const IoSettings* settings);
+// The production sizes: chunks of 1.25 MiB, batches of 256 lines or 64 KiB.
+extern const PipelineGeometry DEFAULT_GEOMETRY;
 
-// Returns when no batch on read-buffer half h is left unfinished, so the reader may refill it.
-void pipeline_wait_half(int32_t h);
+// One input buffer of the ring. `pending` counts its submitted batches whose lines are not yet
+// searched; the producer writes a chunk only where no such batch reads.
+struct Chunk {
+    uint8_t* data;
+    uint32_t size;
+    int32_t pending;
+};
 
-// Hands the count >= 1 lines of one chunk, on the half starting at buf with the index half
-// starting at lines, to a worker: waits for a free Job, counts the batch on its half, starts a
-// worker while fewer than the settings' threads exist, and queues the Job.
-void pipeline_dispatch(uint8_t* buf, LineEntry* lines, int32_t count);
+// One batch of lines, from submission until its output is written.
+struct Batch {
+    int64_t seq;          // position in input order, from 0
+    Chunk* chunk;         // the chunk its lines are in
+    LineEntry* lines;     // room for batch_lines entries, offsets from chunk->data
+    int32_t count;
+    int64_t line_bytes;   // bytes of its lines, to close the batch at batch_bytes
+    int64_t end_offset;   // the producer's input position after its last line (for progress)
+    uint8_t* out;         // its records
+    int32_t outlen;
+    int32_t outsize;
+    int32_t state;        // free, busy (filled, queued or searched), done (searched, unwritten)
+    int32_t turn;         // 1 once every earlier batch is written: its worker may write
+};
 
-// Waits until every batch is finished, ends the workers and joins them, closes the stream unless
-// it is standard input, releases everything and closes standard output (a write error ends the
-// process with status 1).
-void pipeline_shutdown(FILE* stream);
+// Called by the writer after each written batch with the input position reached and the number
+// of lines written so far (the progress line).
+using progress_fn = void (*)(void* arg, int64_t offset, int64_t lines);
 
-// The worker body: takes batches off the work list until it meets the end marker.
-void procjob(void* arg);
+// Allocates the chunks, the batch slots and one Job per worker thread (each prepared, with the
+// program's state), creates Output_lock, writes the settings' header and starts the writer.
+// Allocation failures write "Memory allocation failed\n" (or "... for job %d\n") and end the
+// process with status 1.
+void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry,
+                    progress_fn progress, void* progress_arg);
+
+// The next chunk of the ring, once no submitted batch reads it any more.
+Chunk* pipeline_next_chunk();
+
+// The batch being filled (a free slot is waited for when there is none), with count 0 on a
+// fresh one. Its lines all lie in `chunk`.
+Batch* pipeline_batch(Chunk* chunk);
+
+// Whether the batch being filled is full.
+bool pipeline_batch_full(const Batch* batch);
+
+// Submits the batch being filled, if it holds a line, for a worker; starts a worker while fewer
+// than the settings' threads exist.
+void pipeline_submit();
+
+// After the last submission: waits until every batch is searched and written, ends the workers
+// and the writer, releases everything (standard output stays open).
+void pipeline_finish();
+
+// For output_append, when a batch's output does not fit in its buffer: grows the buffer if it
+// may grow (returns 0: append to the buffer), else waits for the batch's turn and writes what is
+// buffered; returns 1 when `bytes` were written as well (len is the buffer's size or more).
+int pipeline_make_room(Job* job, const void* bytes, int32_t len);

@@ -7,6 +7,7 @@
 #include "charconv.h"
 #include "options.h"
 #include "registry.h"
+#include "strategy_pass.h"
 
 // Characters that mark a text as garbage rather than text: controls other than tab, C1 controls,
 // U+FFFD, box drawing and block shapes, private use, specials and everything past the BMP.
@@ -76,6 +77,7 @@ void chain_stage(SearchInput* s, const ChainEntry* chains, int32_t chaincount, u
     Job* job = s->job;
     const int32_t size = job->scratchsize;
     char enc[CHAIN_LABELSIZE];
+    StrategyPass& pass = strategy_pass();
     for (int32_t i = 0; i < chaincount; i++) {
         const ChainEntry& e = chains[i];
         for (int32_t x = 0; x < Num_encodings; x++) {
@@ -91,10 +93,10 @@ void chain_stage(SearchInput* s, const ChainEntry* chains, int32_t chaincount, u
             for (int32_t y = 0; y < Num_encodings; y++) {
                 const EncodingEntry& to = encodings[y];
                 if (y == x || !to.enabled) continue;
+                int32_t errors_y = 0;
+                if (pass.begin(0, &to.descriptor, interim, m, size, &errors_y) < 0) continue;
                 for (int32_t k = 0; k < 28; k++) {
-                    int32_t errors_y = 0;
-                    int32_t n = charconv_encode(&to.descriptor, interim, m, job->scratch, size, k,
-                                                &errors_y);
+                    int32_t n = pass.result(k, job->scratch, &errors_y);
                     if (n < 0) continue;
                     // Undoing the first step (X = B, Y = A) gives the input back; the identity
                     // test compares with the kept text only, so the input is dropped here as a

@@ -1,52 +1,94 @@
-// Per-input result deduplication: FNV-1a hashes, linear probing in a fixed table.
+// Per-input result deduplication: XXH3 hashes, linear probing in a table that doubles as it fills.
 #include "dedupe.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-uint64_t fnv1a64(const uint8_t* bytes, int32_t n) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (int32_t i = 0; i < n; i++) {
-        h ^= bytes[i];
-        h *= 0x100000001b3ULL;
-    }
-    return h;
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+uint64_t result_hash(const uint8_t* bytes, int32_t n) {
+    return XXH3_64bits(bytes, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-int result_seen(Job* job, uint64_t h) {
-    const int32_t size = job->seensize;
-    if (size <= 0) return 0;
-    uint64_t* seen = job->seen;
-    if (job->seenfull) return std::binary_search(seen, seen + size, h) ? 1 : 0;
-    uint32_t i = static_cast<uint32_t>(h % static_cast<uint64_t>(size));
+namespace {
+
+// A slot holds the hash with its lowest bit replaced by the transcode mark; 0 is an empty slot.
+constexpr uint64_t MARK = 1;
+
+uint64_t key_of(uint64_t h) {
+    const uint64_t k = h & ~MARK;
+    return k != 0 ? k : 2;
+}
+
+// The slot that holds key, or the empty slot where it belongs; -1 when the table is full.
+int64_t probe(const uint64_t* seen, int32_t size, uint64_t key) {
+    const uint32_t mask = static_cast<uint32_t>(size - 1);
+    uint32_t i = static_cast<uint32_t>(key >> 32 ^ key) & mask;
     for (int32_t t = 0; t < size; t++) {
-        // A hash of 0 lands in an empty slot and leaves it reading as empty; that is accepted:
-        // such a result is simply never recognised as a duplicate.
-        if (seen[i] == 0) {
-            seen[i] = h;
-            if (job->seencount < JOB_SEENLOG) job->seenlog[job->seencount] = int32_t(i);
-            job->seencount++;
-            return 0;
-        }
-        if (seen[i] == h) return 1;
-        if (++i == static_cast<uint32_t>(size)) i = 0;
+        const uint64_t v = seen[i];
+        if (v == 0 || (v & ~MARK) == key) return i;
+        i = (i + 1) & mask;
     }
-    // Full table and h not in it: h is not recorded. No slot is empty, so none will be filled
-    // again for this input and the probe layout no longer matters: sorted, the table answers
-    // later lookups by bisection instead of a scan of every slot, with the same answers.
-    std::sort(seen, seen + size);
-    job->seenfull = 1;
-    return 0;
+    return -1;
+}
+
+// Moves every recorded key into a table twice the size. False when it cannot be allocated.
+bool grow(Job* job) {
+    const int32_t size = job->seensize;
+    if (size > (1 << 29)) return false;
+    uint64_t* bigger = static_cast<uint64_t*>(std::calloc(size_t(size) * 2, sizeof(uint64_t)));
+    if (bigger == nullptr) return false;
+    for (int32_t i = 0; i < size; i++) {
+        const uint64_t v = job->seen[i];
+        if (v != 0) bigger[probe(bigger, size * 2, v & ~MARK)] = v;
+    }
+    std::free(job->seen);
+    job->seen = bigger;
+    job->seensize = size * 2;
+    return true;
+}
+
+}  // namespace
+
+int result_seen(Job* job, uint64_t h, int transcode) {
+    if (job->seensize <= 0) return SEEN_NEW;
+    const uint64_t key = key_of(h);
+    int64_t i = probe(job->seen, job->seensize, key);
+    if (i >= 0 && job->seen[i] != 0) {
+        if (transcode && !(job->seen[i] & MARK)) {
+            job->seen[i] |= MARK;
+            return SEEN_OTHER_STAGE;
+        }
+        return SEEN_BEFORE;
+    }
+    // New: make room first, so the table stays at most half full.
+    if (2 * (job->seencount + 1) > job->seensize && grow(job))
+        i = probe(job->seen, job->seensize, key);
+    if (i < 0) return SEEN_NEW;  // full and no memory to grow: not recorded
+    job->seen[i] = key | (transcode ? MARK : 0);
+    if (job->seencount < JOB_SEENLOG) job->seenlog[job->seencount] = int32_t(i);
+    job->seencount++;
+    return SEEN_NEW;
 }
 
 void result_seen_clear(Job* job) {
-    // Most inputs fill a few slots: emptying just those saves a 64 KiB fill per input. Once more
-    // were filled than the log holds (a full, sorted table always is), every slot is emptied.
-    if (job->seencount <= JOB_SEENLOG) {
+    if (job->seensize > JOB_SEENSIZE) {
+        // An unusually large input: back to the starting size (or keep the large table, emptied,
+        // when the small one cannot be had).
+        uint64_t* small = static_cast<uint64_t*>(std::calloc(JOB_SEENSIZE, sizeof(uint64_t)));
+        if (small != nullptr) {
+            std::free(job->seen);
+            job->seen = small;
+            job->seensize = JOB_SEENSIZE;
+        } else {
+            std::memset(job->seen, 0, sizeof(uint64_t) * size_t(job->seensize));
+        }
+    } else if (job->seencount <= JOB_SEENLOG) {
+        // Most inputs fill a few slots: emptying just those saves a 64 KiB fill per input.
         for (int32_t k = 0; k < job->seencount; k++) job->seen[job->seenlog[k]] = 0;
     } else if (job->seensize > 0) {
-        std::memset(job->seen, 0, sizeof(uint64_t) * job->seensize);
+        std::memset(job->seen, 0, sizeof(uint64_t) * size_t(job->seensize));
     }
     job->seencount = 0;
-    job->seenfull = 0;
 }

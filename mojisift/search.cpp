@@ -10,14 +10,20 @@
 #include "output.h"
 #include "records.h"
 #include "registry.h"
+#include "strategy_pass.h"
 #include "suggest.h"
 
 int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t* ref,
                  int32_t ref_len, int32_t errors, const char* op, const char* enc,
                  const char* target, const char* strategy) {
-    if (ref != nullptr && n == ref_len && (n == 0 || std::memcmp(result, ref, n) == 0)) return 0;
-    if (DoNoErrors && errors) return 0;
-    if (DoUnique && result_seen(s->job, fnv1a64(result, n))) return 0;
+    if (ref != nullptr && n == ref_len && (n == 0 || std::memcmp(result, ref, n) == 0))
+        return ADMIT_REJECTED;
+    if (DoNoErrors && errors) return ADMIT_REJECTED;
+    if (DoUnique) {
+        const int seen = result_seen(s->job, result_hash(result, n), s->transcode);
+        if (seen == SEEN_OTHER_STAGE) return ADMIT_EARLIER_STAGE;
+        if (seen != SEEN_NEW) return ADMIT_REJECTED;
+    }
     // In suggestion mode the suggestion output is the whole JSON line: no separators here.
     if (OutFormat == FORMAT_JSON && !DoSuggest && s->records > 0)
         output_append(s->job, ",", 1);
@@ -25,20 +31,27 @@ int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t
                 s->first);
     s->records++;
     s->first = 0;
-    return 1;
+    return ADMIT_WRITTEN;
 }
 
-void single_step_stage(SearchInput* s, convert_fn convert, int32_t count,
+void single_step_stage(SearchInput* s, int decode, int32_t count,
                        const char* const* strategy_names, const char* op) {
     Job* job = s->job;
+    StrategyPass& pass = strategy_pass();
     for (int32_t e = 0; e < Num_encodings; e++) {
         const EncodingEntry& entry = encodings[e];
         if (!entry.enabled) continue;
         const char* name = entry.descriptor.name;
+        int32_t errors = 0;
+        if (pass.begin(decode, &entry.descriptor, s->input, s->input_len, job->scratchsize,
+                       &errors) < 0)
+            continue;  // not even the text between the errors fits: no strategy has a result
+        if (DoUnique) {
+            const uint64_t d = pass.digest();
+            if (d != 0 && pass.single_digests.seen(d)) continue;
+        }
         for (int32_t j = 0; j < count; j++) {
-            int32_t errors = 0;
-            int32_t n = convert(&entry.descriptor, s->input, s->input_len, job->scratch,
-                                job->scratchsize, j, &errors);
+            int32_t n = pass.result(j, job->scratch, &errors);
             if (n < 0) continue;
             if (j == 0 && errors == 0) {
                 // Strategies differ only where there are errors: a clean strict result is the
@@ -54,15 +67,19 @@ void single_step_stage(SearchInput* s, convert_fn convert, int32_t count,
 }
 
 void process_line(Job* job, const uint8_t* input, int32_t input_len) {
-    SearchInput s = {job, input, input_len, 0, 1};
+    SearchInput s = {job, input, input_len, 0, 1, 0};
     const int32_t is_utf8 = charconv_is_valid_utf8(input, input_len);
     result_seen_clear(job);
+    StrategyPass& pass = strategy_pass();
+    pass.cache.clear();
+    pass.single_digests.clear();
+    pass.transcode_digests.clear();
     // In suggestion mode the search writes no JSON framing: the suggestions are the only output
     // of the input.
     if (OutFormat == FORMAT_JSON && !DoSuggest) emit_json_open(job, input, input_len);
 
     if (OpMode & OP_DECODE)
-        single_step_stage(&s, charconv_decode, 18, charconv_decode_strategy_names, "decode");
+        single_step_stage(&s, 1, 18, charconv_decode_strategy_names, "decode");
     if ((OpMode & OP_ENCODE) && is_utf8) encode_stage(&s);
     if (OpMode & OP_TRANSCODE) transcode_stage(&s);
 

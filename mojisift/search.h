@@ -20,19 +20,25 @@ struct SearchInput {
     int32_t input_len;
     int32_t records;  // records written so far for this input (the JSON separator needs it)
     int32_t first;    // 1 until the first record of this input is written
+    int32_t transcode;  // 1 while the transcode stage admits results (see result_seen)
+};
+
+// What admit_result did with a result.
+enum : int {
+    ADMIT_REJECTED = 0,       // identical to the reference, filtered, or a duplicate
+    ADMIT_WRITTEN = 1,        // written (or, in suggestion mode, scored)
+    ADMIT_EARLIER_STAGE = 2,  // a duplicate of a decode or encode result, the first time the
+                              // transcode stage produced it: not written
 };
 
 // Admits one result: the identity test against ref (skipped when ref is null), the error filter,
-// the duplicate filter, then the record. Returns 1 when the record was written, else 0.
+// the duplicate filter, then the record. Returns one of the ADMIT_ values.
 int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t* ref,
                  int32_t ref_len, int32_t errors, const char* op, const char* enc,
                  const char* target, const char* strategy);
 
-// A codec call: charconv_decode or charconv_encode.
-using convert_fn = int32_t (*)(const charconv_encoding*, const uint8_t*, int32_t, uint8_t*,
-                               int32_t, int32_t, int32_t*);
-
-// One conversion of the input into every enabled encoding under strategies 0..count-1. A clean
-// strict result is tested for identity and ends the encoding; other results carry their strategy.
-void single_step_stage(SearchInput* s, convert_fn convert, int32_t count,
+// One conversion of the input (decode when `decode` is 1, else encode) with every enabled
+// encoding under strategies 0..count-1. A clean strict result is tested for identity and ends the
+// encoding; other results carry their strategy.
+void single_step_stage(SearchInput* s, int decode, int32_t count,
                        const char* const* strategy_names, const char* op);

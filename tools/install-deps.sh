@@ -7,6 +7,9 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v gzip >/dev/null || need+=(gzip)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+# XXH3, the hash of the duplicate filter.
+[ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
 if [ "${1:-}" != build ]; then
   command -v python3 >/dev/null || need+=(python3)
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
@@ -19,6 +22,8 @@ if [ "${1:-}" != build ]; then
   command -v man >/dev/null || need+=(man-db)
   command -v zsh >/dev/null || need+=(zsh)
   command -v fish >/dev/null || need+=(fish)
+  # The fuzz targets: clang with libFuzzer.
+  command -v clang++ >/dev/null || need+=(clang)
   # The scale-out test (moreutils has another program of that name).
   parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
 fi

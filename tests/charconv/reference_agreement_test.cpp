@@ -55,6 +55,20 @@ public:
         return s;
     }
 
+    // Valid UTF-8 text, mostly ASCII: runs of 0 to 40 ASCII characters between characters of
+    // other scripts.
+    std::string ascii_heavy_text() {
+        std::string s;
+        const uint32_t n = pick(12);
+        uint8_t buf[4];
+        for (uint32_t i = 0; i < n; ++i) {
+            s.append(pick(41), static_cast<char>(0x20 + pick(0x5F)));
+            static const uint32_t starts[] = {0x80, 0x400, 0x3000, 0x4E00, 0xAC00, 0xFF00, 0x1F600};
+            append(s, buf, starts[pick(7)] + pick(0x100));
+        }
+        return s;
+    }
+
     // UTF-8 text of random characters of many scripts, with invalid sequences now and then.
     std::string utf8_text() {
         std::string s;
@@ -129,14 +143,17 @@ TEST(reference_agreement_test, decode_matches_reference_for_every_encoding_and_s
     int32_t failures = 0;
     for (const EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; ++entry) {
         const charconv_encoding* e = &entry->descriptor;
-        for (int round = 0; round < 32 && failures < 10; ++round) {
+        for (int round = 0; round < 36 && failures < 10; ++round) {
             std::string in;
-            switch (round % 4) {
+            switch (round % 6) {
                 case 0: in = gen.random_bytes(); break;
                 case 1: in = gen.ascii_heavy(); break;
-                default: in = encoded_text(e, gen.utf8_text()); break;
+                case 2: case 3: in = encoded_text(e, gen.utf8_text()); break;
+                // ASCII-heavy text in the encoding: long runs of ASCII units for UTF-16 and
+                // UTF-32, runs broken by multi-byte characters for the East Asian sets.
+                default: in = encoded_text(e, gen.ascii_heavy_text()); break;
             }
-            if (round % 4 == 3) gen.damage(in);
+            if (round % 6 == 3 || round % 6 == 5) gen.damage(in);
             for (int32_t strategy = -1; strategy <= 18; ++strategy) {
                 const std::string d = charconv_ref::check_decode(e, bytes(in), length(in), strategy, gen.next());
                 if (!d.empty()) {
@@ -155,14 +172,15 @@ TEST(reference_agreement_test, encode_matches_reference_for_every_encoding_and_s
     int32_t failures = 0;
     for (const EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; ++entry) {
         const charconv_encoding* e = &entry->descriptor;
-        for (int round = 0; round < 32 && failures < 10; ++round) {
+        for (int round = 0; round < 36 && failures < 10; ++round) {
             std::string in;
-            switch (round % 4) {
+            switch (round % 6) {
                 case 0: in = gen.utf8_text(); break;
                 case 1: in = gen.ascii_heavy(); break;
-                default: in = decoded_text(e, gen.random_bytes()); break;
+                case 2: case 3: in = decoded_text(e, gen.random_bytes()); break;
+                default: in = gen.ascii_heavy_text(); break;
             }
-            if (round % 4 == 3) gen.damage(in);
+            if (round % 6 == 3 || round % 6 == 5) gen.damage(in);
             for (int32_t strategy = -1; strategy <= 28; ++strategy) {
                 const std::string d = charconv_ref::check_encode(e, bytes(in), length(in), strategy, gen.next());
                 if (!d.empty()) {

@@ -108,6 +108,35 @@ TEST(cli_chains_test, second_step_labels_and_filters) {
               "  transcode2 ISO-8859-15>UTF-8 | UTF-8 -> ISO-8859-15: $HEX[c3a9]\n");
 }
 
+// `-m all` chains what `-m transcode` chains: a first-step result already written by the decode
+// or encode stage is still offered to the chain table. The chain records of `-m all` are those of
+// `-m transcode` less the results the earlier stages of `-m all` wrote, in the same order.
+TEST(cli_chains_test, all_mode_chains_what_transcode_mode_chains) {
+    ToolResult r = run_tool({"-v", "-m", "all", "-d", "2", "-e", "latin1", "-e", "latin9", "-e",
+                             "utf-8", "\xc3\xa9"});
+    EXPECT_NE(r.out.find("  transcode2 ISO-8859-1>UTF-8 | ISO-8859-1 -> UTF-8: "
+                         "$HEX[c383c283c382c2a9]\n"),
+              std::string::npos)
+        << r.out;
+    for (const std::string& input : {GARBLED, std::string("\xc3\xa9"), std::string("Stra\xc3\x9f" "e")}) {
+        const std::vector<Row> all = tsv_rows(with(FOUR, {"-m", "all", "-d", "2", input}));
+        const std::vector<Row> transcode = tsv_rows(with(FOUR, {"-m", "transcode", "-d", "2", input}));
+        std::set<std::string> earlier;
+        std::vector<std::string> want, got;
+        for (const auto& row : all) {
+            if (row.op == "transcode2")
+                got.push_back(row.enc + " " + row.target + " " + row.strategy + " " + row.output_hex);
+            else
+                earlier.insert(row.output_hex);
+        }
+        for (const auto& row : transcode)
+            if (row.op == "transcode2" && !earlier.count(row.output_hex))
+                want.push_back(row.enc + " " + row.target + " " + row.strategy + " " + row.output_hex);
+        EXPECT_FALSE(want.empty()) << input;
+        EXPECT_EQ(got, want) << input;
+    }
+}
+
 // The second step over a kept text A>B is the transcode stage run on that text: with
 // --no-unique, the chain records of each kept entry are exactly the transcode records of a run
 // whose input is the kept text (X as A, Y as B, same strategies, same order). Chain records come

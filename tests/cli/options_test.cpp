@@ -329,10 +329,10 @@ TEST(cli_options_test, tsv_header_once_per_run) {
         "input\tinput_hex\tscore\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n";
     TempFile empty("");
     ASSERT_FALSE(empty.path.empty());
-    // The 5000 newlines on standard input are 4999 empty inputs (an empty last line is none);
-    // the JSON format writes one line for each.
+    // The 5000 newlines on standard input are 5000 empty inputs; the JSON format writes one line
+    // for each.
     std::string empty_inputs;
-    for (int i = 0; i < 4999; i++)
+    for (int i = 0; i < 5000; i++)
         empty_inputs += "{\"input\":\"\",\"input_hex\":\"\",\"results\":[]}\n";
     struct Case {
         std::vector<std::string> args;

@@ -14,8 +14,8 @@
 
 namespace {
 
-// Bytes read in one chunk by the tool.
-const size_t kChunk = 0x18fffff;
+// Bytes of one input chunk of the tool.
+const size_t kChunk = 0x140010;
 
 std::string temp_path(const std::string& name) {
     return ::testing::TempDir() + "/mojisift_stream_" + std::to_string(getpid()) + "_" + name;
@@ -102,6 +102,8 @@ TEST(cli_stream_test, stream_inputs_match_argument_inputs) {
     unlink(file.c_str());
 }
 
+// Every LF-terminated line is an input, an empty one too; a last line without a LF is one unless
+// it is empty (a CR at the very end of the input is dropped like the CR of a CR LF).
 TEST(cli_stream_test, line_ends_and_empty_lines) {
     struct Case {
         std::string text;
@@ -110,10 +112,10 @@ TEST(cli_stream_test, line_ends_and_empty_lines) {
     const std::vector<Case> cases = {
         {"a\nb", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
-        {"a\n\n", {"a"}},
+        {"a\n\n", {"a", ""}},
         {"a\n\nb\n", {"a", "", "b"}},
-        {"\n", {}},
-        {"\n\n", {""}},
+        {"\n", {""}},
+        {"\n\n", {"", ""}},
         {"", {}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\r\nlast", {"a", "last"}},
@@ -121,6 +123,7 @@ TEST(cli_stream_test, line_ends_and_empty_lines) {
         {"a\n\r", {"a"}},
         {"a\rb\n", {"a\rb"}},
         {"x\r\n\r\ny\r\n", {"x", "", "y"}},
+        {"x\r\n\r\n", {"x", ""}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stream_inputs(c.text), hexes_of(c.inputs)) << hex_of(c.text);
@@ -136,9 +139,9 @@ TEST(cli_stream_test, hex_lines_are_decoded_unless_raw) {
                         "$HEX[]", "$HEX[c3A9]"}));
 }
 
-// A line of 262144 bytes or more before its LF is skipped; a CR counts in the middle of the
-// input but not on its last line.
-TEST(cli_stream_test, over_long_lines_are_skipped) {
+// A line of 262144 bytes or more before its line end (a CR counted, on the last line too) is
+// skipped, and the run ends with one line on standard error that says how many were.
+TEST(cli_stream_test, over_long_lines_are_skipped_and_counted) {
     const std::string longest(262143, 'a');
     const std::string too_long(262144, 'b');
     const std::string with_cr(262142, 'c');
@@ -146,7 +149,16 @@ TEST(cli_stream_test, over_long_lines_are_skipped) {
     const std::string longest_e(262143, 'e');
     std::string text = longest + "\n" + too_long + "\nmid\n" + with_cr + "\r\n" + longest_d +
                        "\r\nend\n" + longest_e + "\r\n";
-    EXPECT_EQ(stream_inputs(text), hexes_of({longest, "mid", with_cr, "end", longest_e}));
+    for (const char* jobs : {"1", "3"}) {
+        ToolResult r = run_tool({"-F", "json", "-m", "decode", "-e", "ascii", "-E", "-j", jobs}, text);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(input_hexes(r.out), hexes_of({longest, "mid", with_cr, "end"}));
+        EXPECT_EQ(r.err, "mojisift 1.1.0: 1/106 encodings available, " + std::string(jobs) +
+                             " threads\nSkipped 3 over-long lines\n");
+    }
+    // None skipped, nothing said.
+    ToolResult quiet = run_tool({"-m", "decode", "-e", "ascii", "-j", "1"}, longest + "\n");
+    EXPECT_EQ(quiet.err, "mojisift 1.1.0: 1/106 encodings available, 1 threads\n");
 }
 
 TEST(cli_stream_test, tsv_header_is_written_once) {
@@ -202,15 +214,12 @@ TEST(cli_stream_test, file_larger_than_a_chunk_arrives_whole) {
     EXPECT_TRUE(split(r1.out, '\n') == expected) << "-j 1: " << split(r1.out, '\n').size()
                                                  << " records, " << expected.size() << " markers";
 
-    // Several workers, through a pipe: the two batches may come in either order.
+    // Several workers, through a pipe: the same records in the same order.
     std::vector<std::string> three = base;
     three.insert(three.end(), {"-j", "3"});
     ToolResult r3 = run_tool(three, text);
     ASSERT_EQ(r3.status, 0) << r3.err;
-    std::vector<std::string> got = split(r3.out, '\n');
-    std::sort(got.begin(), got.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_TRUE(got == expected) << "-j 3: " << got.size() << " records";
+    EXPECT_TRUE(r3.out == r1.out) << "-j 3: " << split(r3.out, '\n').size() << " records";
     unlink(file.c_str());
 }
 

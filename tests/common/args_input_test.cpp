@@ -56,20 +56,22 @@ static int run_one_argument(const std::string& path, std::string arg) {
 }
 
 // The kernel refuses arguments this long, so the cut is shown in-process: the byte past the
-// limit would give ASCII records with errors, the cut input none at all.
+// limit would give ASCII records with errors, the cut input none at all; the run ends with a
+// line on standard error that says how many arguments were cut.
 TEST(args_input_test, long_argument_is_cut_to_the_input_limit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SettingsGuard guard;
     std::string path = ::testing::TempDir() + "/mojisift_long_argument.out";
     std::string arg = std::string(MAX_INPUT_LEN, 'a') + "\xff";
-    EXPECT_EXIT(_exit(run_one_argument(path, arg)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(run_one_argument(path, arg)), ::testing::ExitedWithCode(0),
+                "^Cut 1 over-long arguments to 262144 bytes\n$");
     std::stringstream written;
     written << std::ifstream(path, std::ios::binary).rdbuf();
     EXPECT_EQ(written.str(),
               "input\tinput_hex\toperation\tencoding\ttarget\tstrategy\toutput\toutput_hex\n");
     // One byte shorter, the odd byte is inside the limit and gives records.
     arg.erase(0, 1);
-    EXPECT_EXIT(_exit(run_one_argument(path, arg)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(run_one_argument(path, arg)), ::testing::ExitedWithCode(0), "^$");
     std::stringstream again;
     again << std::ifstream(path, std::ios::binary).rdbuf();
     EXPECT_NE(again.str().find("\tdecode\tASCII\t\treplacement_fffd\t"), std::string::npos);

@@ -6,9 +6,10 @@
 
 #include "dedupe.h"
 #include "job.h"
+#include <xxhash.h>
 
 static uint64_t hash_of(const std::string& s) {
-    return fnv1a64(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()));
+    return result_hash(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()));
 }
 
 TEST(job_test, prepared_record_is_empty_with_fixed_capacities) {
@@ -35,15 +36,13 @@ TEST(job_test, prepared_record_is_empty_with_fixed_capacities) {
     EXPECT_EQ(job.out, nullptr);
 }
 
-TEST(dedupe_test, fnv1a64_matches_published_vectors) {
-    // Vectors from the FNV reference test suite.
-    struct { std::string text; uint64_t hash; } cases[] = {
-        {"", 0xcbf29ce484222325ULL},
-        {"a", 0xaf63dc4c8601ec8cULL},
-        {"foobar", 0x85944171f73967e8ULL},
-        {std::string("\0", 1), 0xaf63bd4c8601b7dfULL},
-    };
-    for (const auto& c : cases) EXPECT_EQ(hash_of(c.text), c.hash) << c.text;
+TEST(dedupe_test, hash_is_the_xxh3_of_the_bytes_alone) {
+    // The shared library's own XXH3 (not the inlined copy) and its published empty-input value.
+    EXPECT_EQ(hash_of(""), 0x2D06800538D394C2ULL);
+    const std::string texts[] = {"a", "caf\xc3\xa9", std::string("a\0", 2),
+                                 std::string(17, 'x'), std::string(200, 'y'), std::string(5000, 'z')};
+    for (const auto& t : texts) EXPECT_EQ(hash_of(t), XXH3_64bits(t.data(), t.size())) << t.size();
+    EXPECT_NE(hash_of("a"), hash_of(std::string("a\0", 2)));
 }
 
 class dedupe_table : public ::testing::Test {
@@ -53,71 +52,56 @@ protected:
     void TearDown() override { job_release(&job); }
 };
 
+static uint64_t nth_hash(int32_t i) { return uint64_t(i) * 0x9E3779B97F4A7C15ULL + 7; }
+
 TEST_F(dedupe_table, second_sight_is_a_duplicate_and_clearing_forgets) {
     const std::string texts[] = {"caf\xc3\xa9", "cafe", "caf", std::string("caf\0", 4), "cafd"};
-    for (const auto& t : texts) EXPECT_EQ(result_seen(&job, hash_of(t)), 0) << t;
-    for (const auto& t : texts) EXPECT_NE(result_seen(&job, hash_of(t)), 0) << t;
+    for (const auto& t : texts) EXPECT_EQ(result_seen(&job, hash_of(t)), SEEN_NEW) << t;
+    for (const auto& t : texts) EXPECT_EQ(result_seen(&job, hash_of(t)), SEEN_BEFORE) << t;
     EXPECT_EQ(job.seencount, 5);
     result_seen_clear(&job);
     EXPECT_EQ(job.seencount, 0);
-    for (const auto& t : texts) EXPECT_EQ(result_seen(&job, hash_of(t)), 0) << t;
+    for (const auto& t : texts) EXPECT_EQ(result_seen(&job, hash_of(t)), SEEN_NEW) << t;
+    // Hashes 0 and 1 are recorded like any other (a slot of 0 is empty).
+    EXPECT_EQ(result_seen(&job, 0), SEEN_NEW);
+    EXPECT_EQ(result_seen(&job, 0), SEEN_BEFORE);
 }
 
-TEST_F(dedupe_table, probing_wraps_and_a_full_table_records_nothing_more) {
-    job.seensize = 4;  // a small table shows the probe path; the slots exist beyond it anyway
-    // 3, 7 and 11 all start at slot 3: the later ones wrap to slots 0 and 1.
-    EXPECT_EQ(result_seen(&job, 3), 0);
-    EXPECT_EQ(result_seen(&job, 7), 0);
-    EXPECT_EQ(result_seen(&job, 11), 0);
-    EXPECT_EQ(job.seen[3], 3u);
-    EXPECT_EQ(job.seen[0], 7u);
-    EXPECT_EQ(job.seen[1], 11u);
-    EXPECT_NE(result_seen(&job, 11), 0);
-    EXPECT_EQ(result_seen(&job, 6), 0);  // fills slot 2: the table is now full
-    EXPECT_EQ(job.seencount, 4);
-    // A new hash is not recorded, so it is never a duplicate; the recorded ones still are.
-    EXPECT_EQ(result_seen(&job, 20), 0);
-    EXPECT_EQ(result_seen(&job, 20), 0);
-    EXPECT_EQ(job.seencount, 4);
-    for (uint64_t h : {3, 7, 11, 6}) EXPECT_NE(result_seen(&job, h), 0) << h;
-}
-
-TEST_F(dedupe_table, hash_zero_is_stored_but_reads_as_empty) {
-    EXPECT_EQ(result_seen(&job, 0), 0);
-    EXPECT_EQ(result_seen(&job, 0), 0);
-    EXPECT_EQ(job.seencount, 2);
-    job.seensize = 0;
-    EXPECT_EQ(result_seen(&job, 5), 0);
-    EXPECT_EQ(result_seen(&job, 5), 0);
-}
-
-TEST_F(dedupe_table, full_table_answers_the_same_after_many_lookups_and_clears) {
-    // Fill every slot with distinct hashes, in an order unrelated to their slots.
-    const int32_t size = job.seensize;
-    for (int32_t i = 0; i < size; i++)
-        ASSERT_EQ(result_seen(&job, uint64_t(i) * 0x9E3779B97F4A7C15ULL + 1), 0) << i;
-    EXPECT_EQ(job.seencount, size);
-    for (int round = 0; round < 2; round++) {
-        for (int32_t i = 0; i < size; i += 97)
-            EXPECT_NE(result_seen(&job, uint64_t(i) * 0x9E3779B97F4A7C15ULL + 1), 0) << i;
-        EXPECT_EQ(result_seen(&job, 42), 0);  // new: neither recorded nor a duplicate
-        EXPECT_EQ(result_seen(&job, 42), 0);
-    }
-    EXPECT_EQ(job.seencount, size);
+TEST_F(dedupe_table, grows_with_the_distinct_results_and_shrinks_after_the_input) {
+    // Far beyond the starting size: every hash stays recorded, so none is ever new twice.
+    const int32_t many = 20 * JOB_SEENSIZE;
+    for (int32_t i = 0; i < many; i++) ASSERT_EQ(result_seen(&job, nth_hash(i)), SEEN_NEW) << i;
+    EXPECT_EQ(job.seencount, many);
+    EXPECT_GE(job.seensize, 2 * many);
+    for (int32_t i = 0; i < many; i++) ASSERT_EQ(result_seen(&job, nth_hash(i)), SEEN_BEFORE) << i;
     result_seen_clear(&job);
-    EXPECT_EQ(result_seen(&job, 42), 0);  // an empty table records again
-    EXPECT_NE(result_seen(&job, 42), 0);
-    EXPECT_EQ(result_seen(&job, 1), 0);
+    EXPECT_EQ(job.seensize, JOB_SEENSIZE);
+    for (int32_t i = 0; i < job.seensize; i++) ASSERT_EQ(job.seen[i], 0u) << i;
+    EXPECT_EQ(result_seen(&job, nth_hash(3)), SEEN_NEW);
 }
 
 TEST_F(dedupe_table, clearing_empties_every_slot_whether_few_or_many_were_filled) {
     // Below, at and above the number of slots remembered for a cheap clear.
     for (int32_t filled : {int32_t(1), int32_t(JOB_SEENLOG), int32_t(JOB_SEENLOG + 1), int32_t(3000)}) {
-        for (int32_t i = 0; i < filled; i++)
-            ASSERT_EQ(result_seen(&job, uint64_t(i) * 0x9E3779B97F4A7C15ULL + 7), 0) << i;
+        for (int32_t i = 0; i < filled; i++) ASSERT_EQ(result_seen(&job, nth_hash(i)), SEEN_NEW) << i;
         result_seen_clear(&job);
         for (int32_t i = 0; i < job.seensize; i++) ASSERT_EQ(job.seen[i], 0u) << filled << " " << i;
-        EXPECT_EQ(result_seen(&job, 7), 0) << filled;  // forgotten, so recorded anew
+        EXPECT_EQ(result_seen(&job, nth_hash(0)), SEEN_NEW) << filled;  // forgotten, so new again
         result_seen_clear(&job);
     }
+}
+
+TEST_F(dedupe_table, transcode_sees_an_earlier_stage_result_as_such_once) {
+    EXPECT_EQ(result_seen(&job, 100), SEEN_NEW);      // decode or encode stage
+    EXPECT_EQ(result_seen(&job, 200, 1), SEEN_NEW);   // transcode stage
+    EXPECT_EQ(result_seen(&job, 100, 1), SEEN_OTHER_STAGE);
+    EXPECT_EQ(result_seen(&job, 100, 1), SEEN_BEFORE);
+    EXPECT_EQ(result_seen(&job, 200, 1), SEEN_BEFORE);
+    EXPECT_EQ(result_seen(&job, 100), SEEN_BEFORE);
+    EXPECT_EQ(result_seen(&job, 200), SEEN_BEFORE);
+    // The mark is kept when the table grows.
+    EXPECT_EQ(result_seen(&job, 300), SEEN_NEW);
+    for (int32_t i = 0; i < 2 * JOB_SEENSIZE; i++) result_seen(&job, nth_hash(i));
+    EXPECT_EQ(result_seen(&job, 300, 1), SEEN_OTHER_STAGE);
+    EXPECT_EQ(result_seen(&job, 300, 1), SEEN_BEFORE);
 }

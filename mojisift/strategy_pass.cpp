@@ -1,0 +1,169 @@
+// Strategy results rebuilt from one logged conversion, with the replacements cached per input.
+#include "strategy_pass.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+ReplacementCache::ReplacementCache() : used_(0), arena_used_(0) {
+    std::memset(keys_, 0, sizeof keys_);
+}
+
+void ReplacementCache::clear() {
+    for (int32_t s = 0; s < used_; s++) keys_[where_[s]] = 0;
+    used_ = 0;
+    arena_used_ = 0;
+}
+
+int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t* in) {
+    // The key: form, then the value; an invalid sequence (encode, 0xFFFFFFFF) by its bytes.
+    uint64_t key = uint64_t{site.form} << 60 | uint64_t{1} << 58;
+    if (site.form == CHARCONV_SITE_ENCODE && site.value == 0xFFFFFFFF) {
+        uint32_t packed = 0;
+        for (int32_t k = 0; k < site.len && k < 4; k++) packed = packed << 8 | in[site.in_pos + k];
+        key |= uint64_t{1} << 59 | uint64_t{site.len} << 32 | packed;
+    } else {
+        key |= site.value;
+    }
+    uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) & (TABLE - 1);
+    while (keys_[i] != 0) {
+        if (keys_[i] == key) return slots_[i];
+        i = (i + 1) & (TABLE - 1);
+    }
+    // New: ask every strategy of the site's form once.
+    const int32_t count = site.form == CHARCONV_SITE_ENCODE ? 28 : 18;
+    if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
+    const int32_t slot = used_++;
+    for (int32_t s = 0; s < count; s++) {
+        Entry& e = entries_[slot * STRATEGIES + s];
+        e.offset = static_cast<uint32_t>(arena_used_);
+        e.len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
+        if (e.len > 0) arena_used_ += e.len;
+    }
+    keys_[i] = key;
+    slots_[i] = slot;
+    where_[slot] = i;
+    return slot;
+}
+
+int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const uint8_t* in,
+                            int32_t in_len, int32_t out_size, int32_t* errors) {
+    decode_ = decode;
+    encoding_ = encoding;
+    in_ = in;
+    in_len_ = in_len > 0 ? in_len : 0;
+    out_size_ = out_size;
+    direct_ = 0;
+    // Every error consumes at least one input byte: one site per input byte is room enough.
+    if (log_.capacity < in_len_ + 1 || clean_size_ < out_size) {
+        const int32_t cap = log_.capacity < in_len_ + 1 ? in_len_ + 1 : log_.capacity;
+        const int32_t size = clean_size_ < out_size ? out_size : clean_size_;
+        auto* sites = static_cast<charconv_error_site*>(
+            std::realloc(log_.sites, sizeof(charconv_error_site) * size_t(cap)));
+        if (sites != nullptr) log_.sites = sites, log_.capacity = cap;
+        auto* clean = static_cast<uint8_t*>(std::realloc(clean_, size_t(size > 0 ? size : 1)));
+        if (clean != nullptr) clean_ = clean, clean_size_ = size;
+        if (sites == nullptr || clean == nullptr) {
+            direct_ = 1;
+            clean_len_ = 0;
+            *errors = 1;  // each direct conversion reports its own
+            return 0;
+        }
+    }
+    clean_len_ = decode ? charconv_decode_logged(encoding, in, in_len, clean_, out_size, &log_, errors)
+                        : charconv_encode_logged(encoding, in, in_len, clean_, out_size, &log_, errors);
+    errors_ = *errors;
+    if (clean_len_ >= 0 && log_.overflow) direct_ = 1;
+    if (clean_len_ >= 0 && !direct_) {
+        for (int32_t k = 0; k < log_.count; k++)
+            log_.sites[k].slot = cache.slot_of(log_.sites[k], in);
+    }
+    return clean_len_;
+}
+
+int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
+    // Without a complete log, or for an index outside the tables (only the library knows what
+    // each codec makes of such an index), the conversion itself answers.
+    if (direct_ || strategy < 0 || strategy >= (decode_ ? 18 : 28)) {
+        *errors = 0;
+        return decode_ ? charconv_decode(encoding_, in_, in_len_, out, out_size_, strategy, errors)
+                       : charconv_encode(encoding_, in_, in_len_, out, out_size_, strategy, errors);
+    }
+    if (clean_len_ < 0) return -1;
+    *errors = errors_;
+    int32_t pos = 0;
+    int32_t from = 0;
+    uint8_t piece[64];
+    for (int32_t k = 0; k < log_.count; k++) {
+        const charconv_error_site& site = log_.sites[k];
+        const uint8_t* bytes = piece;
+        const int32_t n = site.slot >= 0 ? cache.get(site.slot, strategy, &bytes)
+                                         : charconv_site_replacement(site, in_, strategy, piece);
+        if (n < 0) return -1;
+        const int32_t run = site.out_pos - from;
+        if (run + n > out_size_ - pos) return -1;
+        std::memcpy(out + pos, clean_ + from, static_cast<size_t>(run));
+        pos += run;
+        std::memcpy(out + pos, bytes, static_cast<size_t>(n));
+        pos += n;
+        from = site.out_pos;
+    }
+    const int32_t run = clean_len_ - from;
+    if (run > out_size_ - pos) return -1;
+    if (run > 0) std::memcpy(out + pos, clean_ + from, static_cast<size_t>(run));
+    return pos + run;
+}
+
+uint64_t StrategyPass::digest() const {
+    if (direct_ || clean_len_ < 0) return 0;
+    uint64_t h = XXH3_64bits_withSeed(clean_, size_t(clean_len_), uint64_t(errors_) + 1);
+    for (int32_t k = 0; k < log_.count; k++) {
+        const charconv_error_site& site = log_.sites[k];
+        if (site.slot < 0) return 0;
+        h = (h ^ (uint64_t(uint32_t(site.out_pos)) << 32 | uint32_t(site.slot))) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    return h != 0 ? h : 1;
+}
+
+bool PassDigests::seen(uint64_t d) {
+    if (2 * (count_ + 1) > size_ && !grow()) return false;
+    uint32_t i = static_cast<uint32_t>(d ^ d >> 32) & (size_ - 1);
+    while (slots_[i] != 0) {
+        if (slots_[i] == d) return true;
+        i = (i + 1) & (size_ - 1);
+    }
+    slots_[i] = d;
+    count_++;
+    return false;
+}
+
+void PassDigests::clear() {
+    if (count_ > 0) std::memset(slots_, 0, sizeof(uint64_t) * size_);
+    count_ = 0;
+}
+
+bool PassDigests::grow() {
+    const uint32_t size = size_ ? size_ * 2 : 512;
+    auto* slots = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
+    if (slots == nullptr) return false;
+    for (uint32_t k = 0; k < size_; k++) {
+        if (slots_[k] == 0) continue;
+        uint32_t i = static_cast<uint32_t>(slots_[k] ^ slots_[k] >> 32) & (size - 1);
+        while (slots[i] != 0) i = (i + 1) & (size - 1);
+        slots[i] = slots_[k];
+    }
+    std::free(slots_);
+    slots_ = slots;
+    size_ = size;
+    return true;
+}
+
+StrategyPass& strategy_pass() {
+    thread_local std::unique_ptr<StrategyPass> pass;
+    if (!pass) pass.reset(new StrategyPass);
+    return *pass;
+}

@@ -1,0 +1,100 @@
+// A conversion under every strategy from one logged pass: the clean text and the error sites are
+// found once, and each strategy's result is the clean runs with that strategy's replacements.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "charconv.h"
+#include "error_log.h"
+
+// Replacements already asked of the strategies for the current input, by what they replace: a
+// character, an invalid sequence, a byte, a unit or a value. Each is asked of every strategy at
+// its first sight, so later sites, in any encoding, copy them.
+class ReplacementCache {
+public:
+    ReplacementCache();
+    // Forgets every replacement: done at the start of every input.
+    void clear();
+    // The cache slot of a site (its replacements under every strategy of its form), or -1 when
+    // the cache is full; the site's replacements are then asked of the strategies each time.
+    int32_t slot_of(const charconv_error_site& site, const uint8_t* in);
+    // The replacement of `slot` under `strategy`: its bytes and length, or -1 (refused).
+    int32_t get(int32_t slot, int32_t strategy, const uint8_t** bytes) const {
+        const Entry& e = entries_[slot * STRATEGIES + strategy];
+        *bytes = arena_ + e.offset;
+        return e.len;
+    }
+
+private:
+    enum : int32_t { STRATEGIES = 28, SLOTS = 2048, TABLE = 4096, ARENA = SLOTS * 160 };
+    struct Entry {
+        uint32_t offset;
+        int32_t len;
+    };
+    uint64_t keys_[TABLE];  // 0 = empty; else the key
+    int32_t slots_[TABLE];
+    int32_t where_[SLOTS];  // the table index of each slot, for clearing
+    int32_t used_;
+    int32_t arena_used_;
+    Entry entries_[SLOTS * STRATEGIES];
+    uint8_t arena_[ARENA];
+};
+
+// Digests of the passes run so far in one stage of an input (see StrategyPass::digest). Within
+// the decode and encode stages, or within the transcode stage, a pass equal to an earlier one
+// gives results that were all written, found duplicates, hidden as identical to the input or
+// filtered for their errors before: with deduplication on, it need not run.
+class PassDigests {
+public:
+    ~PassDigests() { std::free(slots_); }
+    // True when d was recorded before; records it otherwise. Without memory, nothing is known.
+    bool seen(uint64_t d);
+    // Forgets every digest: done at the start of every input.
+    void clear();
+
+private:
+    bool grow();
+    uint64_t* slots_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t count_ = 0;
+};
+
+// The working memory of strategy passes, one per thread, grown to the largest input met.
+struct StrategyPass {
+    // Starts the conversion of in[0..in_len) into `encoding` (decode when `decode` is 1, else
+    // encode) with results of at most out_size bytes. Returns the clean length, or -1 when no
+    // strategy has a result at all; *errors receives every result's error flag.
+    int32_t begin(int decode, const charconv_encoding* encoding, const uint8_t* in,
+                  int32_t in_len, int32_t out_size, int32_t* errors);
+    // The result under `strategy`, written to out (out_size bytes, as given to begin): its
+    // length, or -1 when that strategy has none, and its error flag. Identical to the direct
+    // conversion.
+    int32_t result(int32_t strategy, uint8_t* out, int32_t* errors);
+
+    // A 64-bit digest of everything the results of the current pass depend on (clean text, each
+    // error's place and cached replacements, the flag): passes with equal digests give equal
+    // results under every strategy. 0 when the pass has none (no result at all, or an error
+    // whose replacements are not cached).
+    uint64_t digest() const;
+
+    ReplacementCache cache;
+    PassDigests single_digests;     // the decode and encode stages
+    PassDigests transcode_digests;  // the second steps of the transcode stage
+
+private:
+    int decode_ = 0;
+    const charconv_encoding* encoding_ = nullptr;
+    const uint8_t* in_ = nullptr;
+    int32_t in_len_ = 0;
+    int32_t out_size_ = 0;
+    int32_t clean_len_ = -1;
+    int32_t errors_ = 0;
+    int32_t direct_ = 0;  // 1 when the log was incomplete: results come from direct conversions
+    uint8_t* clean_ = nullptr;
+    int32_t clean_size_ = 0;
+    charconv_error_log log_{};
+};
+
+// The calling thread's strategy pass memory (created on first use).
+StrategyPass& strategy_pass();
