@@ -53,3 +53,7 @@ void char_table_init();
 
 // The class of cp; cp above U+FFFF gets a class by range. The table must be built.
 const CharInfo& char_info(uint32_t cp);
+
+// The letter-bigram cost (hundredths) of letter a followed by letter b: 0 unless both are letters
+// of one script's bigram model and one of them is not ASCII. The table must be built.
+int32_t bigram_cost(uint32_t a, uint32_t b);

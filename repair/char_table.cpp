@@ -6,8 +6,12 @@
 
 #include "charconv.h"
 #include "registry.h"
+#include "tables/bigrams.h"
 
 static CharInfo Table[0x10000];
+// The bigram model (1 + model number, 0 for none) and alphabet index of each BMP letter.
+static uint8_t BigramModelOf[0x10000];
+static uint8_t BigramIndexOf[0x10000];
 static bool Built = false;
 
 static const EncodingEntry* find_encoding(const char* name) {
@@ -92,6 +96,13 @@ void char_table_init() {
         }
     }
     add_shapes();
+    // Latin text mixes many languages, whose rarer letter pairs the model holds against clean
+    // text; only the Greek and Cyrillic models take part.
+    for (int32_t i = 0; i < bigram_letter_count; i++) {
+        if (bigram_letters[i].model == 0) continue;
+        BigramModelOf[bigram_letters[i].codepoint] = uint8_t(bigram_letters[i].model + 1);
+        BigramIndexOf[bigram_letters[i].codepoint] = bigram_letters[i].index;
+    }
     Built = true;
 }
 
@@ -105,4 +116,12 @@ const CharInfo& char_info(uint32_t cp) {
     if (cp >= 0x20000 && cp <= 0x3FFFF) return ideograph;
     if (cp >= 0xF0000) return private_use;
     return other;
+}
+
+int32_t bigram_cost(uint32_t a, uint32_t b) {
+    if (a > 0xFFFF || b > 0xFFFF || (a < 0x80 && b < 0x80)) return 0;
+    const uint8_t m = BigramModelOf[a];
+    if (m == 0 || BigramModelOf[b] != m) return 0;
+    const BigramModel& model = bigram_models[m - 1];
+    return model.costs[BigramIndexOf[a] * model.size + BigramIndexOf[b]];
 }

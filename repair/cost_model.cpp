@@ -65,6 +65,8 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
             }
             r.context += ctx;
             r.cost += ctx;
+            // The letter-bigram model: small, and no reason on its own to search a line.
+            if (prev->flags & c->flags & CF_LETTER) r.cost += bigram_cost(prev_cp, cp);
         }
         if (c->script == SCRIPT_LATIN && (c->flags & CF_LOWER) && cp >= 0x80) {
             // Western text seldom has three accented small letters in a row; other scripts read

@@ -17,7 +17,7 @@ namespace {
 // Candidates dearer than the line itself by more than this are not kept, even for a listing.
 constexpr int32_t LISTING_SLACK = 2000;
 // From each layer of repairs, this many of the cheapest that still show mojibake go on.
-constexpr int32_t LAYER_FANOUT = 3;
+constexpr int32_t LAYER_FANOUT = 5;
 
 struct Work {
     std::vector<uint8_t> arena;
@@ -33,6 +33,7 @@ struct Work {
     int32_t bound;
 };
 thread_local Work W;
+bool FastPath = true;
 
 uint64_t fnv1a(const uint8_t* s, int32_t n) {
     uint64_t h = 1469598103934665603ull;
@@ -69,7 +70,7 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     c.len = len;
     c.cost = cost;
     c.nsteps = nsteps;
-    std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
+    if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
     W.arena.insert(W.arena.end(), text, text + len);
     W.cands.push_back(c);
     if (patterns != nullptr) *patterns = s.patterns;
@@ -93,7 +94,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     } next[LAYER_FANOUT];
     int32_t nnext = 0;
     RepairStep st[REPAIR_MAX_STEPS];
-    std::memcpy(st, steps, sizeof(RepairStep) * size_t(nsteps));
+    if (nsteps > 0) std::memcpy(st, steps, sizeof(RepairStep) * size_t(nsteps));
     for (int32_t p = 0; p < Pages.mend_count; p++) {
         const SearchPage& page = Pages.mend[p];
         // The source may move as the arena grows: fetch it for each page.
@@ -142,9 +143,25 @@ int32_t decode_from(const SearchPage& page, const uint8_t* in, int32_t len, uint
     return errors ? -1 : n;
 }
 
+// The longest run of non-ASCII characters in the line.
+int32_t longest_non_ascii_run(const uint8_t* s, int32_t n) {
+    int32_t best = 0, run = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (s[i] < 0x80) {
+            run = 0;
+        } else if ((s[i] & 0xC0) != 0x80 && ++run > best) {
+            best = run;
+        }
+    }
+    return best;
+}
+
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
-// (when that is not UTF-8) and read the bytes as the page it was saved in.
+// (when that is not UTF-8) and read the bytes as the page it was saved in. Such text shows whole
+// words of non-ASCII characters; a line without three of them in a row is not searched, so that
+// symbols here and there are never read as letters of another script.
 void legacy_pairs() {
+    if (longest_non_ascii_run(W.input, W.input_len) < 3) return;
     for (int32_t b = 0; b < Pages.legacy_count; b++) {
         const SearchPage& shown = Pages.legacy[b];
         ensure_room(W.input_len);
@@ -213,6 +230,8 @@ void mixed_decode() {
 
 void repair_setup() { search_pages_setup(); }
 
+void repair_use_fast_path(bool on) { FastPath = on; }
+
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     W.arena.clear();
     W.cands.clear();
@@ -226,8 +245,8 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     TextScore s = score_text(line, len, COST_UNBOUNDED);
     self.cost = s.cost;
     W.cands.push_back(self);
-    const bool clean = W.input_ascii || (W.input_utf8 && s.patterns == 0 && s.context == 0 &&
-                                         s.max_char <= 200);
+    const bool clean = FastPath && (W.input_ascii || (W.input_utf8 && s.patterns == 0 &&
+                                                      s.context == 0 && s.max_char <= 200));
     if (!clean) {
         W.bound = self.cost + LISTING_SLACK;
         if (W.input_utf8) {

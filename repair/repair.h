@@ -47,6 +47,10 @@ void repair_setup();
 // is among the candidates; a repair is chosen only when it costs REPAIR_MARGIN less.
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top);
 
+// Turns the fast path for clean-looking lines off (tests compare it with the full search) or
+// back on (the default). Not thread-safe: set it before any worker starts.
+void repair_use_fast_path(bool on);
+
 // The text of a candidate.
 inline const uint8_t* candidate_text(const RepairResult& r, const RepairCandidate& c) {
     return r.arena + c.offset;

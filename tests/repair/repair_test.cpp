@@ -2,6 +2,7 @@
 // in every supported script, and the corpus garbled with Python's codecs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -208,4 +209,65 @@ TEST(repair_test, corpus_garbled_with_python_codecs) {
     }
     EXPECT_GT(lines, 800);
     EXPECT_GE(top1 * 100, lines * 90) << top1 << " of " << lines;
+}
+
+TEST(repair_test, letter_bigrams_tell_usual_pairs_from_rare_ones) {
+    enable_all();
+    auto cp = [](const char* s) {
+        int32_t used = 0;
+        return charconv_utf8_decode(reinterpret_cast<const uint8_t*>(s), 4, &used);
+    };
+    // Usual pairs of Russian and Greek words, then pairs that no word of theirs holds.
+    EXPECT_LT(bigram_cost(cp("с"), cp("т")), 40);
+    EXPECT_LT(bigram_cost(cp("Т"), cp("о")), 40);  // capitals share the small letter's row
+    EXPECT_LT(bigram_cost(cp("τ"), cp("α")), 40);
+    EXPECT_GE(bigram_cost(cp("ъ"), cp("ы")), 100);
+    EXPECT_GE(bigram_cost(cp("ξ"), cp("ψ")), 100);
+    // No cost across scripts, for ASCII pairs, or for Latin (whose languages mix too much).
+    EXPECT_EQ(bigram_cost(cp("с"), cp("τ")), 0);
+    EXPECT_EQ(bigram_cost('q', 'x'), 0);
+    EXPECT_EQ(bigram_cost(cp("ź"), cp("ę")), 0);
+}
+
+TEST(repair_test, generated_tables_and_corpus_are_current) {
+    if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    for (const char* tool : {"gen_repair_tables.py", "gen_repair_corpus.py"}) {
+        std::string cmd = std::string("python3 " MOJISIFT_SOURCE_DIR "/tools/") + tool + " --check";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+}
+
+// The fast path against the full search, on the clean corpus sentences and on random mixes of
+// their words: a line the fast path passes is one the full search leaves alone too.
+TEST(repair_test, fast_path_agrees_with_the_full_search) {
+    std::ifstream in(MOJISIFT_SOURCE_DIR "/bench/corpus/repair_corpus.tsv");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> words;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("clean\t", 0) != 0) continue;
+        std::string hex = line.substr(6, line.find('\t', 6) - 6), text;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        lines.push_back(text);
+        for (size_t at = 0; at < text.size();) {
+            size_t sp = text.find(' ', at);
+            words.push_back(text.substr(at, sp == std::string::npos ? std::string::npos : sp - at));
+            at = sp == std::string::npos ? text.size() : sp + 1;
+        }
+    }
+    const unsigned seed = unsigned(std::getenv("REPAIR_SEED") ? std::atoi(std::getenv("REPAIR_SEED")) : 12345);
+    std::srand(seed);
+    for (int i = 0; i < 400; i++) {
+        std::string mix;
+        for (int k = 0; k < 1 + std::rand() % 6; k++) mix += (k ? " " : "") + words[size_t(std::rand()) % words.size()];
+        lines.push_back(mix);
+    }
+    for (const std::string& line : lines) {
+        repair_use_fast_path(true);
+        std::string fast = best(line).text;
+        repair_use_fast_path(false);
+        std::string full = best(line).text;
+        repair_use_fast_path(true);
+        EXPECT_EQ(fast, full) << "seed " << seed << ": " << line;
+    }
 }
