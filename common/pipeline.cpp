@@ -127,8 +127,10 @@ static void worker(void* arg) {
         job->out = b->out;
         job->outsize = b->outsize;
         job->outlen = 0;
-        for (int32_t i = 0; i < b->count; i++)
+        for (int32_t i = 0; i < b->count; i++) {
+            job->line_end = b->lines[i].end;
             Settings.process_line(job, base + b->lines[i].offset, b->lines[i].length);
+        }
         BytesProduced.fetch_add(b->out_total + job->outlen, std::memory_order_relaxed);
         LinesSearched.fetch_add(b->count, std::memory_order_relaxed);
         b->out = job->out;
