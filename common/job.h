@@ -14,7 +14,7 @@ enum : int32_t {
                                   // doubles as one input's distinct results fill it
     JOB_SCRATCHSIZE = 0x340000,   // one conversion's output: 13 times the largest input line
     JOB_SUGGSIZE = 10,            // the ten best suggestions of one input
-    JOB_SEENLOG = 256,            // slot numbers remembered so a sparse table clears cheaply
+    JOB_SEENLOG = 2048,           // slot numbers remembered so a sparse table clears cheaply
 };
 
 // One kept mojibake suggestion (filled by the suggestion ranking). A slot is zero-filled before

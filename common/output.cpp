@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "charconv.h"
 #include "pipeline.h"
 
@@ -149,7 +153,18 @@ void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
     if (len <= 0) return;
     bool notation = false;
     if (hex) {
-        for (int32_t i = 0; i < len; i++) {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: as signed bytes, those at 0x80 and above are below 0x20 too.
+        for (; i + 16 <= len && !notation; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i odd = _mm_or_si128(
+                _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+            notation = _mm_movemask_epi8(odd) != 0;
+        }
+#endif
+        for (; i < len && !notation; i++) {
             if (bytes[i] < 0x20 || bytes[i] > 0x7E || bytes[i] == ':') {
                 notation = true;
                 break;

@@ -62,6 +62,14 @@ private:
 
 // The working memory of strategy passes, one per thread, grown to the largest input met.
 struct StrategyPass {
+    StrategyPass() = default;
+    StrategyPass(const StrategyPass&) = delete;
+    StrategyPass& operator=(const StrategyPass&) = delete;
+    ~StrategyPass() {
+        std::free(log_.sites);
+        std::free(clean_);
+    }
+
     // Starts the conversion of in[0..in_len) into `encoding` (decode when `decode` is 1, else
     // encode) with results of at most out_size bytes. Returns the clean length, or -1 when no
     // strategy has a result at all; *errors receives every result's error flag.
