@@ -45,7 +45,7 @@ install(FILES ${pkg_dir}/copyright ${pkg_dir}/changelog.gz DESTINATION ${doc_dir
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "the mojisift developers")
 set(CPACK_PACKAGE_CONTACT ${MOJISIFT_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-encoding forensics: how was this text garbled")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-encoding forensics and mojibake repair")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -60,5 +60,11 @@ character encodings under every error-handling strategy and writes every
 distinct result with the conversion that produced it, or ranks the results
 as likely repairs of mojibake. Inputs come from arguments, files or standard
 input (one per line); output is plain lines, JSON Lines or TSV, one record
-set per input in input order, so it scales out under GNU parallel.")
+set per input in input order, so it scales out under GNU parallel.
+.
+mojifix repairs mojibake line by line: UTF-8 read as a legacy page (once or
+several times), text in one legacy page shown as another, raw legacy bytes,
+partly garbled lines, and CESU-8 emoji, ranked by a cost model that leaves
+clean text in any script unchanged. It also names the likely encoding of a
+file.")
 include(CPack)

@@ -30,10 +30,14 @@ struct Suggestion {
     uint8_t output[512];  // the first output_len bytes of the result
 };
 
-// One line of a batch: its offset from the batch buffer and its length.
+// How an input line ended, for programs that write one line per input line with its own end.
+enum : int32_t { LINE_END_NONE = 0, LINE_END_LF = 1, LINE_END_CRLF = 2 };
+
+// One line of a batch: its offset from the batch buffer, its length and how it ended.
 struct LineEntry {
     uint32_t offset;
     int32_t length;
+    int32_t end = LINE_END_LF;  // a LINE_END_ value
 };
 
 struct Job {
@@ -56,6 +60,7 @@ struct Job {
     void* state;         // the program's own per-thread working memory (IoSettings::make_state)
     Batch* batch;        // the batch in work on the pipeline, null elsewhere: a full output
                          // buffer then grows, or waits for the batch's turn to be written
+    int32_t line_end;    // the LINE_END_ value of the input being processed (NONE for arguments)
 };
 
 // Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).

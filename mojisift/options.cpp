@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli_support.h"
 #include "listing.h"
 #include "output.h"
 #include "registry.h"
@@ -114,48 +115,6 @@ static int lookup_word(const NamedValue (&table)[N], const char* word, int32_t* 
     return 0;
 }
 
-int32_t default_thread_count(long online_processors) {
-    if (online_processors < 1) return 1;
-    if (online_processors > 64) return 64;
-    return int32_t(online_processors);
-}
-
-int32_t clamp_number(const char* text, int32_t low, int32_t high) {
-    // strtoll saturates text beyond 64 bits; the bounds are applied before anything is narrowed,
-    // so every value above the range, however long, gives the top of the range.
-    long long value = strtoll(text, nullptr, 10);
-    if (value < low) return low;
-    if (value > high) return high;
-    return int32_t(value);
-}
-
-// Appends each comma-separated name of an -e or -x value as its own copy (no encoding name or
-// alias holds a comma); an empty piece is kept as a name that matches nothing.
-static void append_names(char*** list, int32_t* count, const char* value) {
-    for (const char* piece = value;;) {
-        const char* comma = strchr(piece, ',');
-        size_t len = comma != nullptr ? size_t(comma - piece) : strlen(piece);
-        char** grown = static_cast<char**>(realloc(*list, sizeof(char*) * size_t(*count + 1)));
-        char* name = strndup(piece, len);
-        if (grown == nullptr || name == nullptr) {
-            fputs("Memory allocation failed\n", stderr);
-            exit(1);
-        }
-        grown[*count] = name;
-        *list = grown;
-        *count += 1;
-        if (comma == nullptr) return;
-        piece = comma + 1;
-    }
-}
-
-// Help and version end the process; a text that could not be written ends it with status 1.
-[[noreturn]] static void write_and_exit(const char* text) {
-    bool failed = fputs(text, stderr) == EOF;
-    if (fflush(stderr) != 0 || ferror(stderr)) failed = true;
-    exit(failed ? 1 : 0);
-}
-
 int parse_options(int argc, char** argv, const char** input_path) {
     int c;
     while ((c = getopt_long(argc, argv, short_options, long_options, nullptr)) != -1) {
@@ -167,8 +126,8 @@ int parse_options(int argc, char** argv, const char** input_path) {
                     exit(1);
                 }
                 break;
-            case 'e': append_names(&IncludeEncodings, &NumInclude, optarg); break;
-            case 'x': append_names(&ExcludeEncodings, &NumExclude, optarg); break;
+            case 'e': append_encoding_names(&IncludeEncodings, &NumInclude, optarg); break;
+            case 'x': append_encoding_names(&ExcludeEncodings, &NumExclude, optarg); break;
             case 'j': Maxt = clamp_number(optarg, 1, 256); break;
             case 'F':
                 if (!lookup_word(format_words, optarg, &OutFormat)) {
@@ -197,24 +156,9 @@ int parse_options(int argc, char** argv, const char** input_path) {
     return optind;
 }
 
-static int names_entry(const EncodingEntry* entry, char* const* names, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
-        if (encoding_matches(entry, names[i])) return 1;
-    return 0;
-}
-
 int select_encodings() {
-    int enabled = 0;
-    for (int32_t i = 0; encodings[i].descriptor.name != nullptr; i++) {
-        EncodingEntry* entry = &encodings[i];
-        entry->enabled = 0;
-        Num_encodings = i + 1;
-        if (NumInclude > 0 && !names_entry(entry, IncludeEncodings, NumInclude)) continue;
-        if (NumExclude > 0 && names_entry(entry, ExcludeEncodings, NumExclude)) continue;
-        entry->enabled = 1;
-        enabled++;
-    }
-    return enabled;
+    return enable_encodings(IncludeEncodings, NumInclude, ExcludeEncodings, NumExclude,
+                            &Num_encodings);
 }
 
 void build_reverse_maps() {
@@ -223,22 +167,6 @@ void build_reverse_maps() {
         if (d.kind == CHARCONV_SINGLE_BYTE && d.to_unicode != nullptr && entry->enabled == 1)
             charconv_init_reverse_maps(&entry->descriptor, 1);
     }
-}
-
-static int names_some_entry(const char* name) {
-    for (const EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; entry++)
-        if (encoding_matches(entry, name)) return 1;
-    return 0;
-}
-
-static int report_unknown_names(FILE* out, char* const* names, int32_t count) {
-    int unknown = 0;
-    for (int32_t i = 0; i < count; i++) {
-        if (names_some_entry(names[i])) continue;
-        fprintf(out, "Unknown encoding: %s\n", names[i]);
-        unknown++;
-    }
-    return unknown;
 }
 
 int report_unknown_encodings(FILE* out) {

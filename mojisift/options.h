@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cli_support.h"
+
 #define MOJISIFT_VERSION "1.1.0"
 
 extern int32_t OpMode;       // bit set: 1 decode, 2 encode, 4 transcode
@@ -35,19 +37,11 @@ int startup(int argc, char** argv, const char** input_path);
 
 // The steps of startup(), each usable on its own.
 
-// Thread limit for a processor count as reported by sysconf: below 1 (a failed query included)
-// gives 1, above 64 gives 64.
-int32_t default_thread_count(long online_processors);
-
 // Parses the options into the run settings with getopt_long (argv may be permuted so that the
 // positional inputs come last). Returns the index of the first positional input. Exits for help,
 // version, listing, bad option, bad mode or format word. To parse again in the same process,
 // set optind to 0 first.
 int parse_options(int argc, char** argv, const char** input_path);
-
-// A -j or -d value: strtoll in base 10 (no digits give 0), raised to `low` and lowered to
-// `high`; a number too large for 32 or even 64 bits gives `high`.
-int32_t clamp_number(const char* text, int32_t low, int32_t high);
 
 // Sets each registry entry's enabled flag from the -e and -x values (exclusion wins) and
 // Num_encodings to the number of entries. Returns the number of enabled entries.

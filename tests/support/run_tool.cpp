@@ -1,4 +1,4 @@
-// Runs the built mojisift binary with arguments and standard input; collects output and status.
+// Runs a built program with arguments and standard input; collects output and status.
 #include "run_tool.h"
 
 #include <fcntl.h>
@@ -15,6 +15,11 @@ const char* tool_path() { return MOJISIFT_BINARY; }
 
 ToolResult run_tool(const std::vector<std::string>& args, const std::string& input,
                     const std::string& stdout_path) {
+    return run_program(tool_path(), args, input, stdout_path);
+}
+
+ToolResult run_program(const char* program, const std::vector<std::string>& args,
+                       const std::string& input, const std::string& stdout_path) {
     ToolResult result;
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return result;
@@ -37,10 +42,10 @@ ToolResult run_tool(const std::vector<std::string>& args, const std::string& inp
             close(fd);
         signal(SIGPIPE, SIG_DFL);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(tool_path()));
+        argv.push_back(const_cast<char*>(program));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(tool_path(), argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     close(in_pipe[0]);

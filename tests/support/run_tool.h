@@ -16,5 +16,9 @@ struct ToolResult {
 ToolResult run_tool(const std::vector<std::string>& args, const std::string& input = "",
                     const std::string& stdout_path = "");
 
+// The same for any program.
+ToolResult run_program(const char* program, const std::vector<std::string>& args,
+                       const std::string& input = "", const std::string& stdout_path = "");
+
 // Path of the binary under test.
 const char* tool_path();

@@ -1,0 +1,37 @@
+// libFuzzer target of the repair engine: any bytes give a ranked result whose first reading is
+// the line or a repair that undercuts it by the margin, and every repair is well-formed UTF-8.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "registry.h"
+#include "repair.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        for (int i = 0; encodings[i].descriptor.name != nullptr; i++) encodings[i].enabled = 1;
+        repair_setup();
+        ready = true;
+    }
+    if (size > 4096) return 0;
+    const int32_t n = int32_t(size);
+    RepairResult r = repair_line(data, n, 10);
+    if (r.count < 1 || r.count > 10) std::abort();
+    int32_t line_cost = -1;
+    for (int32_t i = 0; i < r.count; i++) {
+        const RepairCandidate& c = r.ranked[i];
+        const uint8_t* text = candidate_text(r, c);
+        if (c.nsteps == 0) {
+            if (c.len != n || (n > 0 && std::memcmp(text, data, size_t(n)) != 0)) std::abort();
+            line_cost = c.cost;
+        } else if (c.len <= 0 || !charconv_is_valid_utf8(text, c.len) ||
+                   (c.len == n && std::memcmp(text, data, size_t(n)) == 0)) {
+            std::abort();
+        }
+    }
+    // A repair chosen over the line costs the margin less than the line, if the line is listed.
+    if (r.ranked[0].nsteps > 0 && line_cost >= 0 && r.ranked[0].cost + REPAIR_MARGIN > line_cost)
+        std::abort();
+    return 0;
+}

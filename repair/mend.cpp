@@ -1,0 +1,175 @@
+// Writing text back into the page it was misread in and reading the bytes as UTF-8.
+#include "mend.h"
+
+#include <cstring>
+
+// The page's byte for cp, or -1.
+static inline int32_t page_byte(const charconv_encoding* page, bool sloppy, uint32_t cp) {
+    if (cp < 0x80) return int32_t(cp);
+    int32_t b = charconv_sb_encode_byte(page, cp);
+    if (b < 0 && sloppy && cp <= 0x9F && page->to_unicode[cp] == 0xFFFD) b = int32_t(cp);
+    return b;
+}
+
+namespace {
+// One character of the text: where it starts, its length, code point and page byte.
+struct Unit {
+    int32_t at;
+    int32_t len;
+    uint32_t cp;
+    int32_t byte;
+};
+thread_local Unit* Units = nullptr;
+thread_local int32_t UnitsCap = 0;
+
+Unit* units_for(int32_t n) {
+    if (n > UnitsCap) {
+        delete[] Units;
+        UnitsCap = n < 256 ? 256 : n;
+        Units = new Unit[size_t(UnitsCap)];
+    }
+    return Units;
+}
+}  // namespace
+
+// Reads the UTF-8 sequence starting at unit i whose lead byte is lead; on success returns the
+// code point and sets *next to the unit after it.
+static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, bool nbsp_at_a0,
+                              int32_t* next) {
+    const uint32_t lead = uint32_t(u[i].byte);
+    const int32_t need = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    uint32_t cont[3];
+    int32_t j = i + 1;
+    for (int32_t k = 0; k < need; k++, j++) {
+        if (j >= n) return 0xFFFFFFFFu;
+        int32_t b = u[j].byte;
+        if (b < 0x80 || b > 0xBF) {
+            // A no-break space that became a plain space on the way.
+            if (!(u[j].cp == ' ' && nbsp_at_a0)) return 0xFFFFFFFFu;
+            b = 0xA0;
+        }
+        cont[k] = uint32_t(b) & 0x3F;
+    }
+    uint32_t cp;
+    if (need == 1) {
+        cp = (lead & 0x1F) << 6 | cont[0];
+    } else if (need == 2) {
+        cp = (lead & 0x0F) << 12 | cont[0] << 6 | cont[1];
+        if (cp < 0x800) return 0xFFFFFFFFu;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            // CESU-8: a high surrogate's three bytes, then the low surrogate's.
+            if (j + 2 >= n || u[j].byte != 0xED) return 0xFFFFFFFFu;
+            int32_t b1 = u[j + 1].byte, b2 = u[j + 2].byte;
+            if (b1 < 0xB0 || b1 > 0xBF || b2 < 0x80 || b2 > 0xBF) return 0xFFFFFFFFu;
+            uint32_t low = 0xD000 | (uint32_t(b1) & 0x3F) << 6 | (uint32_t(b2) & 0x3F);
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            j += 3;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return 0xFFFFFFFFu;
+        }
+    } else {
+        cp = (lead & 0x07) << 18 | cont[0] << 12 | cont[1] << 6 | cont[2];
+        if (cp < 0x10000 || cp > 0x10FFFF) return 0xFFFFFFFFu;
+    }
+    *next = j;
+    return cp;
+}
+
+MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
+                            int32_t len, uint8_t* out) {
+    MendResult r = {-1, 0, 0};
+    Unit* u = units_for(len);
+    int32_t n = 0;
+    bool any_lead = false;
+    for (int32_t i = 0; i < len;) {
+        int32_t used = 1;
+        uint32_t cp = text[i];
+        if (cp >= 0x80) cp = charconv_utf8_decode(text + i, len - i, &used);
+        int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
+        if (b >= 0xC2 && b <= 0xF4) any_lead = true;
+        u[n++] = {i, used, cp, b};
+        i += used;
+    }
+    if (!any_lead) return r;
+    const bool nbsp_at_a0 = page->to_unicode[0xA0] == 0xA0;
+    int32_t o = 0;
+    for (int32_t i = 0; i < n;) {
+        if (u[i].byte >= 0xC2 && u[i].byte <= 0xF4) {
+            int32_t next = 0;
+            uint32_t cp = take_sequence(u, n, i, nbsp_at_a0, &next);
+            if (cp != 0xFFFFFFFFu) {
+                o += charconv_utf8_encode(cp, out + o);
+                r.repaired++;
+                i = next;
+                continue;
+            }
+        }
+        std::memcpy(out + o, text + u[i].at, size_t(u[i].len));
+        o += u[i].len;
+        if (u[i].cp >= 0x80) r.kept++;
+        i++;
+    }
+    if (r.repaired > 0) r.len = o;
+    return r;
+}
+
+MendResult mend_runs(const charconv_encoding* page, const uint8_t* text, int32_t len, uint8_t* out,
+                     uint8_t* scratch, int32_t scratch_size) {
+    MendResult r = {-1, 0, 0};
+    int32_t o = 0;
+    for (int32_t i = 0; i < len;) {
+        if (text[i] < 0x80) {
+            out[o++] = text[i++];
+            continue;
+        }
+        int32_t end = i;
+        int32_t chars = 0;
+        while (end < len && text[end] >= 0x80) {
+            end++;
+            if ((text[end - 1] & 0xC0) != 0x80) chars++;
+        }
+        int32_t errors = 0;
+        int32_t m = charconv_encode(page, text + i, end - i, scratch, scratch_size, 0, &errors);
+        if (m > 0 && !errors && m <= end - i && charconv_is_valid_utf8(scratch, m)) {
+            std::memcpy(out + o, scratch, size_t(m));
+            o += m;
+            r.repaired++;
+        } else {
+            std::memcpy(out + o, text + i, size_t(end - i));
+            o += end - i;
+            r.kept += chars;
+        }
+        i = end;
+    }
+    if (r.repaired > 0) r.len = o;
+    return r;
+}
+
+int32_t decode_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* in,
+                           int32_t len, uint8_t* out) {
+    int32_t o = 0;
+    for (int32_t i = 0; i < len; i++) {
+        uint32_t cp = page->to_unicode[in[i]];
+        if (cp == 0xFFFD) {
+            if (!(sloppy && in[i] >= 0x80 && in[i] <= 0x9F)) return -1;
+            cp = in[i];
+        }
+        o += charconv_utf8_encode(cp, out + o);
+    }
+    return o;
+}
+
+int32_t encode_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
+                           int32_t len, uint8_t* out) {
+    int32_t o = 0;
+    for (int32_t i = 0; i < len;) {
+        int32_t used = 1;
+        uint32_t cp = text[i];
+        if (cp >= 0x80) cp = charconv_utf8_decode(text + i, len - i, &used);
+        int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
+        if (b < 0) return -1;
+        out[o++] = uint8_t(b);
+        i += used;
+    }
+    return o;
+}

@@ -1,0 +1,40 @@
+// The one-step repair of UTF-8 that was read as a legacy page: write the text back into the page
+// and read the bytes as UTF-8, sequence by sequence, keeping what does not form UTF-8.
+#pragma once
+
+#include <cstdint>
+
+#include "charconv.h"
+
+struct MendResult {
+    int32_t len;       // bytes written, or -1 when nothing was repaired
+    int32_t repaired;  // characters made from a UTF-8 sequence
+    int32_t kept;      // non-ASCII characters kept as they were
+};
+
+// A single-byte page that is a superset of ASCII. `sloppy` lets the C1 controls U+0080..U+009F
+// stand for the bytes the page leaves undefined (as browsers decode them). A UTF-8 sequence is
+// taken only where its characters' bytes form it whole; a plain space in place of a continuation
+// byte stands for a lost 0xA0 when the page has the no-break space there; two
+// three-byte surrogate halves (CESU-8) make one supplementary character. A U+FFFD, or any
+// character the page lacks, is kept. `out` needs room for len bytes.
+MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
+                            int32_t len, uint8_t* out);
+
+// A multi-byte page (the East Asian sets): each run of non-ASCII characters is written into the
+// page and replaced by its reading as UTF-8 where that is well-formed, and kept otherwise. `out`
+// needs room for len bytes; scratch needs 4 * len bytes.
+MendResult mend_runs(const charconv_encoding* page, const uint8_t* text, int32_t len, uint8_t* out,
+                     uint8_t* scratch, int32_t scratch_size);
+
+// Decodes a single-byte page with the undefined bytes 0x80..0x9F passed through as C1 controls
+// when `sloppy`. Returns the bytes written into out (room for 3 * len), or -1 when a byte is
+// undefined.
+int32_t decode_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* in,
+                           int32_t len, uint8_t* out);
+
+// Encodes UTF-8 text into a single-byte page, C1 controls taking the undefined bytes 0x80..0x9F
+// when `sloppy`. Returns the bytes written into out (room for len), or -1 when a character has
+// no byte.
+int32_t encode_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
+                           int32_t len, uint8_t* out);

@@ -1,0 +1,339 @@
+// The candidate search of one line and the ranking of its readings.
+#include "repair.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cost_model.h"
+#include "mend.h"
+#include "registry.h"
+#include "search_setup.h"
+
+namespace {
+
+// Candidates dearer than the line itself by more than this are not kept, even for a listing.
+constexpr int32_t LISTING_SLACK = 2000;
+// From each layer of repairs, this many of the cheapest that still show mojibake go on.
+constexpr int32_t LAYER_FANOUT = 5;
+
+struct Work {
+    std::vector<uint8_t> arena;
+    std::vector<RepairCandidate> cands;
+    std::vector<uint64_t> hashes;
+    std::vector<uint8_t> out;      // one conversion's result
+    std::vector<uint8_t> bytes;    // a text written into a legacy page
+    std::vector<uint8_t> scratch;  // the multi-byte encoder's output
+    const uint8_t* input;
+    int32_t input_len;
+    int32_t input_ascii;
+    int32_t input_utf8;
+    int32_t bound;
+};
+thread_local Work W;
+bool FastPath = true;
+
+uint64_t fnv1a(const uint8_t* s, int32_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < n; i++) h = (h ^ s[i]) * 1099511628211ull;
+    return h;
+}
+
+bool all_ascii(const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; i++)
+        if (s[i] >= 0x80) return false;
+    return true;
+}
+
+int32_t steps_cost(const RepairStep* steps, int32_t n) {
+    int32_t c = n > 1 ? (n - 1) * COST_EXTRA_STEP : 0;
+    for (int32_t i = 0; i < n; i++) c += Pages.accident[steps[i].encoding];
+    return c;
+}
+
+// Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
+// W.cands, or -1.
+int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
+                      int32_t extra, int32_t* patterns) {
+    if (len <= 0) return -1;
+    if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return -1;
+    if (!W.input_ascii && all_ascii(text, len)) return -1;
+    int32_t fixed = steps_cost(steps, nsteps) + extra;
+    if (fixed > W.bound) return -1;
+    TextScore s = score_text(text, len, W.bound - fixed);
+    int32_t cost = s.cost + fixed;
+    if (cost > W.bound) return -1;
+    RepairCandidate c;
+    c.offset = int32_t(W.arena.size());
+    c.len = len;
+    c.cost = cost;
+    c.nsteps = nsteps;
+    if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
+    W.arena.insert(W.arena.end(), text, text + len);
+    W.cands.push_back(c);
+    if (patterns != nullptr) *patterns = s.patterns;
+    return int32_t(W.cands.size()) - 1;
+}
+
+void ensure_room(int32_t len) {
+    size_t need = size_t(len) * 4 + 64;
+    if (W.out.size() < need) W.out.resize(need);
+    if (W.bytes.size() < need) W.bytes.resize(need);
+    if (W.scratch.size() < need) W.scratch.resize(need);
+}
+
+// One layer of UTF-8-read-as-a-page repairs of the text held by candidate `from` (or of the
+// line when from is -1), then the next layers from the cheapest that still show mojibake.
+void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra) {
+    if (nsteps >= REPAIR_MAX_STEPS) return;
+    struct Next {
+        int32_t index;
+        int32_t cost;
+    } next[LAYER_FANOUT];
+    int32_t nnext = 0;
+    RepairStep st[REPAIR_MAX_STEPS];
+    if (nsteps > 0) std::memcpy(st, steps, sizeof(RepairStep) * size_t(nsteps));
+    for (int32_t p = 0; p < Pages.mend_count; p++) {
+        const SearchPage& page = Pages.mend[p];
+        // The source may move as the arena grows: fetch it for each page.
+        const uint8_t* text = from < 0 ? W.input : W.arena.data() + W.cands[size_t(from)].offset;
+        int32_t len = from < 0 ? W.input_len : W.cands[size_t(from)].len;
+        ensure_room(len);
+        MendResult m = page.single_byte
+                           ? mend_single_byte(page.encoding, page.sloppy, text, len, W.out.data())
+                           : mend_runs(page.encoding, text, len, W.out.data(), W.scratch.data(),
+                                       int32_t(W.scratch.size()));
+        if (m.len < 0) continue;
+        st[nsteps] = {OP_ENCODE, uint8_t(m.kept > 0), page.index};
+        int32_t patterns = 0;
+        int32_t k = add_candidate(W.out.data(), m.len, st, nsteps + 1, extra, &patterns);
+        if (k < 0 || patterns == 0 || nsteps + 1 >= REPAIR_MAX_STEPS) continue;
+        int32_t cost = W.cands[size_t(k)].cost;
+        if (nnext < LAYER_FANOUT) {
+            next[nnext++] = {k, cost};
+        } else {
+            int32_t worst = 0;
+            for (int32_t i = 1; i < nnext; i++)
+                if (next[i].cost > next[worst].cost) worst = i;
+            if (cost < next[worst].cost) next[worst] = {k, cost};
+        }
+    }
+    for (int32_t i = 0; i < nnext; i++) {
+        RepairCandidate c = W.cands[size_t(next[i].index)];
+        mend_layers(next[i].index, c.steps, c.nsteps, extra);
+    }
+}
+
+// Encodes the UTF-8 text into a page (sloppy where the page allows); -1 on failure.
+int32_t encode_into(const SearchPage& page, const uint8_t* text, int32_t len, uint8_t* out,
+                    int32_t out_size) {
+    if (page.single_byte) return encode_single_byte(page.encoding, page.sloppy, text, len, out);
+    int32_t errors = 0;
+    int32_t n = charconv_encode(page.encoding, text, len, out, out_size, 0, &errors);
+    return errors ? -1 : n;
+}
+
+int32_t decode_from(const SearchPage& page, const uint8_t* in, int32_t len, uint8_t* out,
+                    int32_t out_size) {
+    if (page.single_byte) return decode_single_byte(page.encoding, page.sloppy, in, len, out);
+    int32_t errors = 0;
+    int32_t n = charconv_decode(page.encoding, in, len, out, out_size, 0, &errors);
+    return errors ? -1 : n;
+}
+
+// The longest run of non-ASCII characters in the line.
+int32_t longest_non_ascii_run(const uint8_t* s, int32_t n) {
+    int32_t best = 0, run = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (s[i] < 0x80) {
+            run = 0;
+        } else if ((s[i] & 0xC0) != 0x80 && ++run > best) {
+            best = run;
+        }
+    }
+    return best;
+}
+
+// Text saved in one legacy page and shown as another: write it into the page it was shown as
+// (when that is not UTF-8) and read the bytes as the page it was saved in. Such text shows whole
+// words of non-ASCII characters; a line without three of them in a row is not searched, so that
+// symbols here and there are never read as letters of another script.
+void legacy_pairs() {
+    if (longest_non_ascii_run(W.input, W.input_len) < 3) return;
+    for (int32_t b = 0; b < Pages.legacy_count; b++) {
+        const SearchPage& shown = Pages.legacy[b];
+        ensure_room(W.input_len);
+        int32_t n = encode_into(shown, W.input, W.input_len, W.bytes.data(),
+                                int32_t(W.bytes.size()));
+        if (n <= 0 || all_ascii(W.bytes.data(), n) || charconv_is_valid_utf8(W.bytes.data(), n))
+            continue;
+        for (int32_t a = 0; a < Pages.legacy_count; a++) {
+            const SearchPage& saved = Pages.legacy[a];
+            if (a == b) continue;
+            int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
+            if (m <= 0) continue;
+            RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
+            add_candidate(W.out.data(), m, st, 2, 0, nullptr);
+        }
+    }
+}
+
+// Raw bytes read in each encoding, and further layers where the reading still shows mojibake.
+void decode_all() {
+    const int32_t extra = W.input_utf8 ? COST_DECODE_UTF8 : 0;
+    for (int32_t p = 0; p < Pages.decode_count; p++) {
+        const SearchPage& page = Pages.decode[p];
+        ensure_room(W.input_len);
+        int32_t n = decode_from(page, W.input, W.input_len, W.out.data(), int32_t(W.out.size()));
+        if (n <= 0) continue;
+        RepairStep st[1] = {{OP_DECODE, 0, page.index}};
+        int32_t patterns = 0;
+        int32_t k = add_candidate(W.out.data(), n, st, 1, extra, &patterns);
+        if (k >= 0 && patterns > 0 && !W.input_utf8) mend_layers(k, st, 1, extra);
+    }
+}
+
+// UTF-8 with bytes of a legacy page mixed in: the well-formed sequences kept, every other byte
+// read in the page.
+void mixed_decode() {
+    for (int32_t p = 0; p < Pages.legacy_count; p++) {
+        const SearchPage& page = Pages.legacy[p];
+        if (!page.single_byte || page.accident > 50) continue;
+        ensure_room(W.input_len);
+        uint8_t* out = W.out.data();
+        int32_t o = 0, sequences = 0;
+        bool ok = true;
+        for (int32_t i = 0; i < W.input_len && ok;) {
+            int32_t used = 1;
+            if (W.input[i] >= 0x80 &&
+                charconv_utf8_decode(W.input + i, W.input_len - i, &used) != 0xFFFFFFFFu) {
+                std::memcpy(out + o, W.input + i, size_t(used));
+                o += used;
+                i += used;
+                sequences++;
+                continue;
+            }
+            int32_t n = decode_single_byte(page.encoding, page.sloppy, W.input + i, 1, out + o);
+            if (n < 0) ok = false;
+            o += n;
+            i += 1;
+        }
+        if (!ok || sequences == 0) continue;
+        RepairStep st[1] = {{OP_DECODE, 1, page.index}};
+        add_candidate(out, o, st, 1, 0, nullptr);
+    }
+}
+
+}  // namespace
+
+void repair_setup() { search_pages_setup(); }
+
+void repair_use_fast_path(bool on) { FastPath = on; }
+
+RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
+    W.arena.clear();
+    W.cands.clear();
+    W.input = line;
+    W.input_len = len;
+    W.input_ascii = all_ascii(line, len);
+    W.input_utf8 = charconv_is_valid_utf8(line, len);
+
+    RepairCandidate self = {0, len, 0, 0, {}};
+    W.arena.insert(W.arena.end(), line, line + len);
+    TextScore s = score_text(line, len, COST_UNBOUNDED);
+    self.cost = s.cost;
+    W.cands.push_back(self);
+    const bool clean = FastPath && (W.input_ascii || (W.input_utf8 && s.patterns == 0 &&
+                                                      s.context == 0 && s.max_char <= 200));
+    if (!clean) {
+        W.bound = self.cost + LISTING_SLACK;
+        if (W.input_utf8) {
+            mend_layers(-1, nullptr, 0, 0);
+            // Text in one legacy page shown as another is tried unless a UTF-8 repair of the
+            // whole line is clearly better than the line: its readings are many and costly.
+            bool repaired = false;
+            for (size_t i = 1; i < W.cands.size() && !repaired; i++) {
+                const RepairCandidate& c = W.cands[i];
+                repaired = c.cost + REPAIR_MARGIN <= self.cost && !c.steps[c.nsteps - 1].partial;
+            }
+            if (!repaired) {
+                // Only readings cheaper than the line matter here; scoring stops early above.
+                W.bound = self.cost;
+                legacy_pairs();
+            }
+        } else {
+            mixed_decode();
+            decode_all();
+        }
+    }
+
+    // Best first; a text reached in several ways keeps its cheapest way. The line itself comes
+    // first unless a repair undercuts it by the margin.
+    std::vector<RepairCandidate>& c = W.cands;
+    std::stable_sort(c.begin() + 1, c.end(),
+                     [](const RepairCandidate& a, const RepairCandidate& b) {
+                         return a.cost < b.cost;
+                     });
+    W.hashes.clear();
+    W.hashes.push_back(fnv1a(W.arena.data(), len));
+    size_t kept = 1;
+    const size_t want = size_t(top < 1 ? 1 : top);
+    for (size_t i = 1; i < c.size(); i++) {
+        uint64_t h = fnv1a(W.arena.data() + c[i].offset, c[i].len);
+        bool dup = false;
+        for (size_t j = 0; j < kept && !dup; j++)
+            dup = W.hashes[j] == h && c[j].len == c[i].len &&
+                  std::memcmp(W.arena.data() + c[j].offset, W.arena.data() + c[i].offset,
+                              size_t(c[i].len)) == 0;
+        if (dup) continue;
+        W.hashes.push_back(h);
+        c[kept++] = c[i];
+    }
+    c.resize(kept);
+    // c[0] is the line; c[1..] the repairs by cost.
+    if (c.size() > 1 && c[1].cost + REPAIR_MARGIN <= c[0].cost) {
+        RepairCandidate line_itself = c[0];
+        size_t at = 1;
+        while (at + 1 < c.size() && c[at + 1].cost <= line_itself.cost) at++;
+        std::rotate(c.begin(), c.begin() + 1, c.begin() + std::ptrdiff_t(at) + 1);
+    }
+    if (c.size() > want) c.resize(want);
+    return {W.arena.data(), c.data(), int32_t(c.size()), W.input_utf8};
+}
+
+const char* repair_encoding_name(const RepairStep& step) {
+    return encodings[step.encoding].descriptor.name;
+}
+
+int32_t repair_explain(const RepairCandidate& c, int32_t input_utf8, char* buf, int32_t size) {
+    std::string t;
+    const RepairStep* s = c.steps;
+    const int32_t n = c.nsteps;
+    auto name = [&](int32_t i) { return std::string(repair_encoding_name(s[i])); };
+    if (n == 0) {
+        t = "unchanged";
+    } else if (n == 2 && s[0].op == OP_ENCODE && s[1].op == OP_DECODE) {
+        t = name(1) + " text shown as " + name(0) + ", then saved as UTF-8";
+    } else if (n == 1 && s[0].op == OP_DECODE) {
+        if (s[0].partial) t = "UTF-8 with " + name(0) + " bytes mixed in";
+        else if (input_utf8) t = name(0) + " text that also reads as UTF-8";
+        else t = name(0) + " text, not UTF-8";
+    } else {
+        // A run of "written into a page, read as UTF-8" steps, maybe after a decode: the last
+        // step undoes the first accident.
+        int32_t first = s[0].op == OP_DECODE ? 1 : 0;
+        bool partial = false;
+        for (int32_t i = first; i < n; i++) partial = partial || s[i].partial;
+        t = "UTF-8 read as " + name(n - 1);
+        for (int32_t i = n - 2; i >= first; i--) t += ", saved as UTF-8 and read as " + name(i);
+        t += first == 1 ? ", then saved as " + name(0) : ", then saved as UTF-8";
+        if (partial) t += " (part of the line)";
+    }
+    int32_t len = int32_t(t.size()) < size - 1 ? int32_t(t.size()) : size - 1;
+    if (len < 0) return 0;
+    std::memcpy(buf, t.data(), size_t(len));
+    buf[len] = '\0';
+    return len;
+}

@@ -1,0 +1,64 @@
+// The repair engine: finds how a line was garbled and ranks the readings that undo it.
+#pragma once
+
+#include <cstdint>
+
+#include "charconv.h"
+
+enum : int32_t {
+    REPAIR_MAX_STEPS = 3,
+    REPAIR_MARGIN = 200,  // hundredths a repair must undercut the line itself by
+};
+
+enum RepairOp : uint8_t {
+    OP_DECODE = 0,  // the bytes read as the encoding
+    OP_ENCODE = 1,  // the text written into the encoding, the bytes read as UTF-8 (or as the
+                    // next step's encoding)
+};
+
+struct RepairStep {
+    uint8_t op;        // a RepairOp
+    uint8_t partial;   // 1 when only part of the line went through this step
+    int16_t encoding;  // index in the registry
+};
+
+// One reading of a line. Its text lives in the engine's per-thread arena until the next call.
+struct RepairCandidate {
+    int32_t offset;   // of its text in the arena
+    int32_t len;
+    int32_t cost;     // hundredths; lower is likelier
+    int32_t nsteps;   // 0 for the line itself
+    RepairStep steps[REPAIR_MAX_STEPS];
+};
+
+struct RepairResult {
+    const uint8_t* arena;
+    const RepairCandidate* ranked;  // best first; ranked[0] is the chosen reading
+    int32_t count;                  // at least 1
+    int32_t input_utf8;             // 1 when the line is well-formed UTF-8
+};
+
+// Prepares the engine for the registry's enabled encodings: character table, reverse maps and
+// accident costs. Call once before any worker starts.
+void repair_setup();
+
+// Finds and ranks the readings of one line, keeping at most `top` (at least 1). The result
+// points into this thread's working memory and stays valid until its next call. The line itself
+// is among the candidates; a repair is chosen only when it costs REPAIR_MARGIN less.
+RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top);
+
+// Turns the fast path for clean-looking lines off (tests compare it with the full search) or
+// back on (the default). Not thread-safe: set it before any worker starts.
+void repair_use_fast_path(bool on);
+
+// The text of a candidate.
+inline const uint8_t* candidate_text(const RepairResult& r, const RepairCandidate& c) {
+    return r.arena + c.offset;
+}
+
+// Writes what happened to the line, as a short English sentence, NUL-terminated, into buf
+// (room for size bytes). Returns its length (cut to fit).
+int32_t repair_explain(const RepairCandidate& c, int32_t input_utf8, char* buf, int32_t size);
+
+// The canonical name of a step's encoding.
+const char* repair_encoding_name(const RepairStep& step);

@@ -1,0 +1,30 @@
+// The encodings the repair search runs over, chosen once from the registry's enabled entries.
+#pragma once
+
+#include <cstdint>
+
+#include "charconv.h"
+
+struct SearchPage {
+    int16_t index;            // in the registry
+    uint8_t single_byte;      // 1 for a single-byte set, 0 for a multi-byte one
+    uint8_t sloppy;           // undefined bytes 0x80..0x9F pass as C1 controls
+    int32_t accident;         // accident_cost of the encoding
+    const charconv_encoding* encoding;
+};
+
+struct SearchPages {
+    SearchPage mend[128];     // ASCII supersets a UTF-8 text can be misread in
+    int32_t mend_count;
+    SearchPage legacy[128];   // the likelier legacy sets, for text in one shown as another
+    int32_t legacy_count;
+    SearchPage decode[128];   // every enabled encoding but UTF-8, for raw bytes
+    int32_t decode_count;
+    int32_t accident[256];    // accident_cost by registry index
+};
+
+extern SearchPages Pages;
+
+// Fills Pages from the enabled registry entries (building their reverse maps) and the character
+// table. Call once before any worker starts.
+void search_pages_setup();

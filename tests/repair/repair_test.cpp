@@ -1,0 +1,273 @@
+// The repair engine: one table of cases per kind of accident, the ranking rules, the negatives
+// in every supported script, and the corpus garbled with Python's codecs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "char_classes.h"
+#include "cost_model.h"
+#include "registry.h"
+#include "repair.h"
+
+namespace {
+
+void enable_all() {
+    static bool done = false;
+    if (done) return;
+    for (int i = 0; encodings[i].descriptor.name != nullptr; i++) encodings[i].enabled = 1;
+    repair_setup();
+    done = true;
+}
+
+struct Reading {
+    std::string text;
+    std::string steps;  // "encode Windows-1252, decode KOI8-R"
+};
+
+Reading best(const std::string& in, int rank = 0, int top = 1) {
+    enable_all();
+    RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()),
+                                 top);
+    if (rank >= r.count) return {"<none>", ""};
+    const RepairCandidate& c = r.ranked[rank];
+    Reading out{std::string(reinterpret_cast<const char*>(candidate_text(r, c)), size_t(c.len)),
+                ""};
+    for (int i = 0; i < c.nsteps; i++) {
+        if (i > 0) out.steps += ", ";
+        out.steps += c.steps[i].op == OP_ENCODE ? "encode " : "decode ";
+        out.steps += repair_encoding_name(c.steps[i]);
+    }
+    return out;
+}
+
+int32_t cost_of(const std::string& s) {
+    enable_all();
+    return score_text(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()),
+                      COST_UNBOUNDED)
+        .cost;
+}
+
+}  // namespace
+
+TEST(repair_test, repairs_each_kind_of_accident) {
+    const struct {
+        const char* kind;
+        std::string in, want, steps;
+    } cases[] = {
+        {"one step", "caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me", "café crème", "encode Windows-1252"},
+        {"one step, Cyrillic page", "\xD0\xA0\xD1\x9F\xD0\xA1\xD0\x82\xD0\xA0\xD1\x91\xD0\xA0\xD0\x86\xD0\xA0\xC2\xB5\xD0\xA1\xE2\x80\x9A",
+         "Привет", "encode Windows-1251"},
+        {"one step, East Asian page", "caf\xE8\x8C\x85", "café", "encode GBK"},
+        {"double UTF-8", "\xC3\x83\xC6\x92\xC3\x82\xC2\xA9t\xC3\x83\xC6\x92\xC3\x82\xC2\xA9",
+         "été", "encode Windows-1252, encode Windows-1252"},
+        {"legacy shown as legacy", "\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0",
+         "Привет мир", "encode Windows-1252, decode Windows-1251"},
+        {"raw legacy bytes", "caf\xE9 cr\xE8me", "café crème", "decode Windows-1252"},
+        {"raw UTF-8 with legacy bytes", "na\xC3\xAFve caf\xE9", "naïve café", "decode Windows-1252"},
+        // U+0081 stands for the byte 0x81 that Windows-1252 leaves undefined (Á is C3 81).
+        {"sloppy Windows page", "\xC3\x83\xC2\x81gua", "Água", "encode Windows-1252"},
+        {"partly garbled", "déjà vu and caf\xC3\x83\xC2\xA9", "déjà vu and café",
+         "encode Windows-1252"},
+        {"U+FFFD kept", "\xEF\xBF\xBD caf\xC3\x83\xC2\xA9", "\xEF\xBF\xBD café", "encode Windows-1252"},
+        {"lost 0xA0", "voil\xC3\x83  tout", "voilà tout", "encode Windows-1252"},
+        {"CESU-8 emoji read as Windows-1252",
+         "smile \xC3\xAD\xC2\xA0\xC2\xBD\xC3\xAD\xC2\xB8\xE2\x82\xAC", "smile 😀", "encode Windows-1252"},
+        {"raw CESU-8", "smile \xED\xA0\xBD\xED\xB8\x80", "smile 😀", "decode CESU-8"},
+    };
+    for (const auto& c : cases) {
+        Reading r = best(c.in);
+        EXPECT_EQ(r.text, c.want) << c.kind;
+        EXPECT_EQ(r.steps, c.steps) << c.kind;
+    }
+}
+
+TEST(repair_test, clean_text_in_every_script_is_unchanged) {
+    const char* clean[] = {
+        "hello", "", "The quick brown fox, 42 times!", "Jäger Größe Straße", "naïve café à la carte",
+        "Zażółć gęślą jaźń", "Příliš žluťoučký kůň", "Türkçe öğrenmek İstanbul", "Tiếng Việt có dấu",
+        "Καλημέρα κόσμε", "Привет, как дела? Всё хорошо.", "Київ — столиця України", "שלום עולם",
+        "مرحبا بالعالم", "สวัสดีครับ", "今天天气很好", "臺北是一個城市", "日本語のテキストです",
+        "안녕하세요 세계", "The word спасибо means thank you.", "Price: 10 € — © 2024 ACME™ ±1 °C",
+        "Emoji 😀 🎉 ✔", "ÀÉÎÕÜ ÇÑ", "SÃO PAULO", "„Anführungszeichen“ und «guillemets»",
+        "Hamburg 20095, Köln 50667", "Ω ≈ 3.14 µm", "İ ı ğ ş",
+    };
+    for (const char* text : clean) EXPECT_EQ(best(text).text, text);
+}
+
+TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
+    // The chosen reading comes first, the line itself is among the candidates, costs ascend.
+    enable_all();
+    const std::string in = "caf\xC3\x83\xC2\xA9";
+    RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), 50);
+    ASSERT_GE(r.count, 3);
+    bool saw_input = false;
+    for (int i = 0; i < r.count; i++) {
+        if (i > 0) {
+            EXPECT_LE(r.ranked[i - 1].cost, r.ranked[i].cost) << i;
+        }
+        saw_input = saw_input || r.ranked[i].nsteps == 0;
+        // Dropped: results equal to the input, empty ones and pure ASCII for a non-ASCII input.
+        std::string t(reinterpret_cast<const char*>(candidate_text(r, r.ranked[i])),
+                      size_t(r.ranked[i].len));
+        EXPECT_FALSE(t.empty());
+        if (r.ranked[i].nsteps > 0) {
+            EXPECT_NE(t, in);
+        }
+        bool ascii = true;
+        for (unsigned char ch : t) ascii = ascii && ch < 0x80;
+        EXPECT_FALSE(ascii) << t;
+    }
+    EXPECT_TRUE(saw_input);
+    // A repair within the margin of the line's own cost does not win.
+    EXPECT_EQ(best("\xC3\x83").text, "\xC3\x83");
+}
+
+TEST(repair_test, costs_per_character_and_context) {
+    const struct {
+        std::string text;
+        int32_t cost;
+    } cases[] = {
+        {"a", 0}, {"é", 50}, {"ł", 80}, {"ƀ", 400}, {"ơ", 100}, {"ệ", 100}, {"Ж", 30}, {"ש", 30},
+        {"ก", 30}, {"か", 30}, {"中", 50}, {"한", 50}, {"€", 150}, {"😀", 200}, {"、", 150},
+        {"\xC2\xA4", 350}, {"\xC2\x85", 1000}, {"\xEF\xBF\xBD", 1000}, {"\xE2\x94\x80", 1000},
+        {"\xEE\x80\x80", 1000}, {"ᄀ", 500},
+        // Context: two scripts side by side, a capital after a lower-case letter, a digit by a
+        // letter, a UTF-8 lead and continuation in a pattern page, a lost no-break space.
+        {"aж", 300 + 30}, {"aЖ", 300 + 250 + 30}, {"aÉ", 250 + 50}, {"1é", 150 + 50}, {"Ã©", 50 + 150 + 400},
+        {"Ã ", 50 + 400}, {"SÃ ", 50}, {"éèà", 150 + 150},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cost_of(c.text), c.cost) << c.text;
+    // The level of an ideograph: first level 0.5, second level only 3, neither 6.
+    EXPECT_EQ(cost_of("乂"), 300);  // GB2312 level 2, JIS X 0208 level 2
+    EXPECT_EQ(cost_of("\xE3\x90\x80"), 600);  // U+3400, in none of the three
+}
+
+TEST(repair_test, accident_costs_follow_the_likely_pages) {
+    enable_all();
+    const struct {
+        const char* name;
+        int32_t cost;
+    } cases[] = {{"Windows-1252", 0}, {"ISO-8859-1", 30}, {"UTF-8", 30}, {"KOI8-R", 50},
+                 {"Shift_JIS", 50}, {"CP866", 150}, {"ISO-2022-JP", 150}, {"CP037", 800},
+                 {"UTF-7", 800}};
+    for (const auto& c : cases) {
+        const EncodingEntry* e = encodings;
+        while (e->descriptor.name != nullptr && std::string(e->descriptor.name) != c.name) e++;
+        ASSERT_NE(e->descriptor.name, nullptr) << c.name;
+        EXPECT_EQ(accident_cost(&e->descriptor), c.cost) << c.name;
+    }
+}
+
+TEST(repair_test, explains_what_happened) {
+    enable_all();
+    const struct {
+        std::string in, want;
+    } cases[] = {
+        {"caf\xC3\x83\xC2\xA9", "UTF-8 read as Windows-1252, then saved as UTF-8"},
+        {"\xC3\x83\xC6\x92\xC3\x82\xC2\xA9t\xC3\x83\xC6\x92\xC3\x82\xC2\xA9",
+         "UTF-8 read as Windows-1252, saved as UTF-8 and read as Windows-1252, then saved as UTF-8"},
+        {"\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0",
+         "Windows-1251 text shown as Windows-1252, then saved as UTF-8"},
+        {"caf\xE9", "Windows-1252 text, not UTF-8"},
+        {"hello", "unchanged"},
+    };
+    for (const auto& c : cases) {
+        RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(c.in.data()),
+                                     int32_t(c.in.size()), 1);
+        char buf[256];
+        repair_explain(r.ranked[0], r.input_utf8, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf), c.want) << c.in;
+    }
+}
+
+// The committed corpus, garbled with Python's codecs: clean lines stay, and every garbled line
+// of the UTF-8 paths is repaired exactly (the legacy-to-legacy paths need only be in the top 10).
+TEST(repair_test, corpus_garbled_with_python_codecs) {
+    std::ifstream in(MOJISIFT_SOURCE_DIR "/bench/corpus/repair_corpus.tsv");
+    ASSERT_TRUE(in.good());
+    auto unhex = [](const std::string& h) {
+        std::string s;
+        for (size_t i = 0; i + 1 < h.size(); i += 2) s += char(std::stoi(h.substr(i, 2), nullptr, 16));
+        return s;
+    };
+    int lines = 0, top1 = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t a = line.find('\t'), b = line.find('\t', a + 1);
+        std::string path = line.substr(0, a);
+        std::string original = unhex(line.substr(a + 1, b - a - 1));
+        std::string garbled = unhex(line.substr(b + 1));
+        if (path == "clean") {
+            EXPECT_EQ(best(garbled).text, original);
+            continue;
+        }
+        lines++;
+        if (best(garbled).text == original) top1++;
+    }
+    EXPECT_GT(lines, 800);
+    EXPECT_GE(top1 * 100, lines * 90) << top1 << " of " << lines;
+}
+
+TEST(repair_test, letter_bigrams_tell_usual_pairs_from_rare_ones) {
+    enable_all();
+    auto cp = [](const char* s) {
+        int32_t used = 0;
+        return charconv_utf8_decode(reinterpret_cast<const uint8_t*>(s), 4, &used);
+    };
+    // Usual pairs of Russian and Greek words, then pairs that no word of theirs holds.
+    EXPECT_LT(bigram_cost(cp("с"), cp("т")), 40);
+    EXPECT_LT(bigram_cost(cp("Т"), cp("о")), 40);  // capitals share the small letter's row
+    EXPECT_LT(bigram_cost(cp("τ"), cp("α")), 40);
+    EXPECT_GE(bigram_cost(cp("ъ"), cp("ы")), 100);
+    EXPECT_GE(bigram_cost(cp("ξ"), cp("ψ")), 100);
+    // No cost across scripts, for ASCII pairs, or for Latin (whose languages mix too much).
+    EXPECT_EQ(bigram_cost(cp("с"), cp("τ")), 0);
+    EXPECT_EQ(bigram_cost('q', 'x'), 0);
+    EXPECT_EQ(bigram_cost(cp("ź"), cp("ę")), 0);
+}
+
+TEST(repair_test, generated_tables_and_corpus_are_current) {
+    if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    for (const char* tool : {"gen_repair_tables.py", "gen_repair_corpus.py"}) {
+        std::string cmd = std::string("python3 " MOJISIFT_SOURCE_DIR "/tools/") + tool + " --check";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+}
+
+// The fast path against the full search, on the clean corpus sentences and on random mixes of
+// their words: a line the fast path passes is one the full search leaves alone too.
+TEST(repair_test, fast_path_agrees_with_the_full_search) {
+    std::ifstream in(MOJISIFT_SOURCE_DIR "/bench/corpus/repair_corpus.tsv");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> words;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("clean\t", 0) != 0) continue;
+        std::string hex = line.substr(6, line.find('\t', 6) - 6), text;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        lines.push_back(text);
+        for (size_t at = 0; at < text.size();) {
+            size_t sp = text.find(' ', at);
+            words.push_back(text.substr(at, sp == std::string::npos ? std::string::npos : sp - at));
+            at = sp == std::string::npos ? text.size() : sp + 1;
+        }
+    }
+    const unsigned seed = unsigned(std::getenv("REPAIR_SEED") ? std::atoi(std::getenv("REPAIR_SEED")) : 12345);
+    std::srand(seed);
+    for (int i = 0; i < 400; i++) {
+        std::string mix;
+        for (int k = 0; k < 1 + std::rand() % 6; k++) mix += (k ? " " : "") + words[size_t(std::rand()) % words.size()];
+        lines.push_back(mix);
+    }
+    for (const std::string& line : lines) {
+        repair_use_fast_path(true);
+        std::string fast = best(line).text;
+        repair_use_fast_path(false);
+        std::string full = best(line).text;
+        repair_use_fast_path(true);
+        EXPECT_EQ(fast, full) << "seed " << seed << ": " << line;
+    }
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Writes repair/tables/char_classes.cpp: the character classes of the repair cost model.
+
+For every code point of the Basic Multilingual Plane: its cost (hundredths), its script and its
+letter/case/digit flags, written as runs of equal classes. Source: Python's unicodedata (general
+categories) and the block ranges below. Ideographs and Hangul syllables are written with the
+marker costs IDEOGRAPH and HANGUL; their real cost comes from the level of the character in the
+East Asian encoders' tables, which the library reads at start-up.
+
+Usage: gen_repair_tables.py [--check]
+"""
+import os
+import sys
+import unicodedata
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "repair", "tables", "char_classes.cpp")
+
+# Scripts (the numbers are the repair library's ScriptId values).
+NONE, LATIN, GREEK, CYRILLIC, HEBREW, ARABIC, THAI, HAN, HANGUL, OTHER = range(10)
+# Flags.
+LETTER, UPPER, LOWER, DIGIT = 1, 2, 4, 8
+# Marker costs resolved at start-up.
+IDEOGRAPH, HANGUL_SYLLABLE = 0xFFFF, 0xFFFE
+
+COMMON_SYMBOLS = "«»°©€–—“”„‘’…™±£•¿¡§µ"
+
+
+def in_ranges(cp, ranges):
+    return any(a <= cp <= b for a, b in ranges)
+
+
+def script_of(cp):
+    if 0x41 <= cp <= 0x5A or 0x61 <= cp <= 0x7A or 0xC0 <= cp <= 0x24F or 0x1E00 <= cp <= 0x1EFF:
+        return LATIN
+    if 0x370 <= cp <= 0x3FF or 0x1F00 <= cp <= 0x1FFF:
+        return GREEK
+    if 0x400 <= cp <= 0x52F:
+        return CYRILLIC
+    if 0x590 <= cp <= 0x5FF:
+        return HEBREW
+    if 0x600 <= cp <= 0x6FF or 0x750 <= cp <= 0x77F:
+        return ARABIC
+    if 0xE00 <= cp <= 0xE7F:
+        return THAI
+    if in_ranges(cp, [(0x3040, 0x30FF), (0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
+                      (0xFF66, 0xFF9F)]):
+        return HAN
+    if in_ranges(cp, [(0xAC00, 0xD7AF), (0x1100, 0x11FF), (0x3130, 0x318F)]):
+        return HANGUL
+    return OTHER
+
+
+def flags_of(cp):
+    cat = unicodedata.category(chr(cp))
+    f = 0
+    if cat.startswith("L") or (cat.startswith("M") and cp >= 0x590):
+        f |= LETTER
+    if cat == "Lu":
+        f |= UPPER
+    if cat == "Ll":
+        f |= LOWER
+    if cat == "Nd":
+        f |= DIGIT
+    return f
+
+
+def cost_of(cp):
+    ch = chr(cp)
+    cat = unicodedata.category(ch)
+    if cp < 0x80:
+        if cp in (0x09, 0x0A, 0x0D) or 0x20 <= cp <= 0x7E:
+            return 0
+        return 1000
+    if cp <= 0x9F:
+        return 1000
+    if ch in COMMON_SYMBOLS:
+        return 150
+    if cp <= 0xBF:
+        return 350
+    if cp <= 0xFF:
+        return 150 if ch in "×÷" else 50
+    if cp <= 0x17F:
+        return 80
+    if cp in (0x1A0, 0x1A1, 0x1AF, 0x1B0):
+        return 100  # Vietnamese horned letters
+    if 0x218 <= cp <= 0x21B:
+        return 80   # Romanian comma-below letters
+    if cp <= 0x24F:
+        return 400
+    if 0x1EA0 <= cp <= 0x1EF9:
+        return 100  # Vietnamese letters
+    if 0x386 <= cp <= 0x3CE and cat.startswith("L"):
+        return 30
+    if 0x400 <= cp <= 0x45F or cp in (0x490, 0x491):
+        return 30
+    if 0x460 <= cp <= 0x52F:
+        return 100
+    if 0x5D0 <= cp <= 0x5EA:
+        return 30
+    if 0x591 <= cp <= 0x5C7 or 0x5F0 <= cp <= 0x5F4:
+        return 100
+    if 0x621 <= cp <= 0x64A or cp in (0x60C, 0x61B, 0x61F, 0x67E, 0x686, 0x698, 0x6A9, 0x6AF, 0x6CC):
+        return 30
+    if 0x64B <= cp <= 0x652 or 0x660 <= cp <= 0x669:
+        return 100
+    if 0xE01 <= cp <= 0xE3A or 0xE40 <= cp <= 0xE5B:
+        return 30
+    if 0x3041 <= cp <= 0x3096 or 0x30A1 <= cp <= 0x30FA or cp == 0x30FC:
+        return 30
+    if 0x4E00 <= cp <= 0x9FFF or 0x3400 <= cp <= 0x4DBF:
+        return IDEOGRAPH
+    if 0xF900 <= cp <= 0xFAFF:
+        return 600
+    if 0xAC00 <= cp <= 0xD7A3:
+        return HANGUL_SYLLABLE
+    if 0x3000 <= cp <= 0x303F or 0xFF01 <= cp <= 0xFF60 or 0xFFE0 <= cp <= 0xFFE6:
+        return 150
+    if 0xFF61 <= cp <= 0xFF9F:
+        return 300  # half-width katakana: rare in text, common in misread Shift_JIS
+    if 0x2190 <= cp <= 0x22FF:
+        return 150  # arrows and mathematical operators
+    if 0x2600 <= cp <= 0x27BF or cp in (0x2B50, 0x2B55, 0x2B1B, 0x2B1C):
+        return 200  # emoji and dingbats
+    if cp in (0xFE0F, 0x200D):
+        return 0    # emoji variation selector and joiner: the emoji carries the cost
+    if 0xE000 <= cp <= 0xF8FF or 0x2500 <= cp <= 0x257F or cp == 0xFFFD:
+        return 1000
+    if 0xD800 <= cp <= 0xDFFF:
+        return 1000
+    return 500
+
+
+def classes():
+    rows = []
+    prev = None
+    for cp in range(0x10000):
+        c = (cost_of(cp), script_of(cp) if flags_of(cp) & LETTER else NONE, flags_of(cp))
+        if c != prev:
+            rows.append((cp,) + c)
+            prev = c
+    return rows
+
+
+def render():
+    rows = classes()
+    out = []
+    out.append("// Character classes of the repair cost model: runs of the Basic Multilingual Plane.")
+    out.append("// generated by tools/gen_repair_tables.py from Python's unicodedata "
+               f"(Unicode {unicodedata.unidata_version}); do not edit.")
+    out.append('#include "char_classes.h"')
+    out.append("")
+    out.append(f"const CharClassRun char_class_runs[{len(rows)}] = {{")
+    for cp, cost, script, flags in rows:
+        out.append(f"    {{0x{cp:04X}, {cost}, {script}, {flags}}},")
+    out.append("};")
+    out.append(f"const int32_t char_class_run_count = {len(rows)};")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    text = render()
+    if "--check" in sys.argv[1:]:
+        try:
+            current = open(OUT, encoding="utf-8").read()
+        except OSError:
+            current = None
+        if current != text:
+            print(f"{OUT} is out of date: rerun tools/gen_repair_tables.py", file=sys.stderr)
+            return 1
+        return 0
+    os.makedirs(os.path.dirname(OUT), exist_ok=True)
+    with open(OUT, "w", encoding="utf-8") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
