@@ -40,8 +40,14 @@ int32_t gb18030_decode_body(const uint8_t* in, int32_t len, decode_sink sink, in
         const uint8_t b = in[i];
         uint32_t cp = 0;
         int32_t n = 0;
-        if (b >= 0x81 && b <= 0xFE) {
-            if (len - i >= 4 && is_digit(in[i + 1])) {
+        if (b >= 0x81 && b <= 0xFE && i + 1 < len) {
+            // The two-byte form, as GBK, first: it is the common one. A digit (never a trail
+            // byte) starts the four-byte form, which fails when fewer than four bytes are left.
+            const int32_t trail = gbk_trail_offset[in[i + 1]];
+            if (trail >= 0) {
+                cp = gb18030_decode[(b - 0x81) * 190 + trail];
+                n = 2;
+            } else if (len - i >= 4 && is_digit(in[i + 1])) {
                 const uint8_t b2 = in[i + 2];
                 const uint8_t b3 = in[i + 3];
                 if (b2 >= 0x81 && b2 <= 0xFE && is_digit(b3)) {
@@ -49,13 +55,6 @@ int32_t gb18030_decode_body(const uint8_t* in, int32_t len, decode_sink sink, in
                                            (b2 - 0x81u) * 10 + (b3 - 0x30u);
                     cp = gb18030_four_byte_codepoint(value);
                     n = 4;
-                }
-            } else if (i + 1 < len) {
-                // The two-byte form, as GBK; a digit here (too few bytes for four) fails.
-                const uint8_t t = in[i + 1];
-                if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE)) {
-                    cp = gb18030_decode[(b - 0x81) * 190 + t - (t <= 0x7E ? 0x40 : 0x41)];
-                    n = 2;
                 }
             }
         }
