@@ -26,14 +26,18 @@ else
   echo "no iconv peer at $peer_src: peer columns skipped" >&2
 fi
 
-ms() {  # ms CMD...: wall milliseconds of one run, output discarded
-  local s e
-  s=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  e=$(date +%s%N)
-  echo $(( (e - s) / 1000000 ))
+ms() {  # ms CMD...: "WALL CPU" milliseconds of one run (CPU = user + system), output discarded
+  local f
+  f=$(mktemp)
+  /usr/bin/time -o "$f" -f '%e %U %S' "$@" >/dev/null 2>&1 || true
+  awk '{printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000}' "$f"
+  rm -f "$f"
 }
+ms_pair() { ms "$@" | tr ' ' ','; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# The wall and CPU figures of one name: medians of each column.
+wall() { tr ' ' '\n' <<<"${t[$1]}" | grep . | awk -F, '{print $1}' | median; }
+cpu() { tr ' ' '\n' <<<"${t[$1]}" | grep . | awk -F, '{print $2}' | median; }
 
 declare -A t
 names=(tool_j1 tool_j2)
@@ -42,30 +46,32 @@ input=$'caf\xc3\x83\xc2\xa9'
 names+=(all_new)
 [ -n "$old" ] && names+=(all_old)
 for i in $(seq "$runs"); do
-  t[tool_j1]+="$(ms "$bin" -j 1 -f "$corpus") "
-  [ -n "$peer" ] && t[peer_j1]+="$(ms "$peer" -j 1 -f "$corpus") "
-  t[tool_j2]+="$(ms "$bin" -j 2 -f "$corpus") "
-  [ -n "$peer" ] && t[peer_j2]+="$(ms "$peer" -j 2 -f "$corpus") "
-  t[all_new]+="$(ms "$bin" -m all "$input") "
-  [ -n "$old" ] && t[all_old]+="$(ms "$old" -m all "$input") "
+  t[tool_j1]+="$(ms_pair "$bin" -j 1 -f "$corpus") "
+  [ -n "$peer" ] && t[peer_j1]+="$(ms_pair "$peer" -j 1 -f "$corpus") "
+  t[tool_j2]+="$(ms_pair "$bin" -j 2 -f "$corpus") "
+  [ -n "$peer" ] && t[peer_j2]+="$(ms_pair "$peer" -j 2 -f "$corpus") "
+  t[all_new]+="$(ms_pair "$bin" -m all "$input") "
+  [ -n "$old" ] && t[all_old]+="$(ms_pair "$old" -m all "$input") "
 done
-declare -A med
-for n in "${names[@]}"; do med[$n]=$(tr ' ' '\n' <<<"${t[$n]}" | grep . | median); done
+declare -A med mcpu
+for n in "${names[@]}"; do med[$n]=$(wall "$n"); mcpu[$n]=$(cpu "$n"); done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2fx", a / (b > 0 ? b : 1)}'; }
 
 echo "corpus: $lines lines of mixed short text (bench/mixed_corpus.py 4000), default mode, $runs runs, medians"
+echo "(wall time, and CPU time = user + system, which a shared machine disturbs less)"
 for j in 1 2; do
-  tm=${med[tool_j$j]}
-  printf '  mojisift   -j %s: %6s ms  %8s lines/s\n' "$j" "$tm" $(( lines * 1000 / (tm > 0 ? tm : 1) ))
+  tm=${med[tool_j$j]} tc=${mcpu[tool_j$j]}
+  printf '  mojisift   -j %s: %6s ms wall %8s lines/s  %6s ms CPU\n' "$j" "$tm" $(( lines * 1000 / (tm > 0 ? tm : 1) )) "$tc"
   if [ -n "$peer" ]; then
-    pm=${med[peer_j$j]}
-    printf '  iconv_peer -j %s: %6s ms  %8s lines/s   mojisift/peer: %s\n' "$j" "$pm" \
-      $(( lines * 1000 / (pm > 0 ? pm : 1) )) "$(awk -v a="$pm" -v b="$tm" 'BEGIN {printf "%.2fx", a / b}')"
+    pm=${med[peer_j$j]} pc=${mcpu[peer_j$j]}
+    printf '  iconv_peer -j %s: %6s ms wall %8s lines/s  %6s ms CPU   mojisift/peer: %s wall, %s CPU\n' \
+      "$j" "$pm" $(( lines * 1000 / (pm > 0 ? pm : 1) )) "$pc" "$(ratio "$pm" "$tm")" "$(ratio "$pc" "$tc")"
   fi
 done
-echo "  mojisift -j 2 against -j 1: $(awk -v a="${med[tool_j1]}" -v b="${med[tool_j2]}" 'BEGIN {printf "%.2fx", a / b}')"
+echo "  mojisift -j 2 against -j 1: $(ratio "${med[tool_j1]}" "${med[tool_j2]}") wall"
 echo "-m all 'cafÃ©' (one short input, every encoding):"
-echo "  mojisift: ${med[all_new]} ms, $("$bin" -m all "$input" 2>/dev/null | wc -l) records"
+echo "  mojisift: ${med[all_new]} ms wall, ${mcpu[all_new]} ms CPU, $("$bin" -m all "$input" 2>/dev/null | wc -l) records"
 if [ -n "$old" ]; then
-  echo "  earlier build: ${med[all_old]} ms, $("$old" -m all "$input" 2>/dev/null | wc -l) records;" \
-       "speed-up $(awk -v a="${med[all_old]}" -v b="${med[all_new]}" 'BEGIN {printf "%.2fx", a / b}')"
+  echo "  earlier build: ${med[all_old]} ms wall, ${mcpu[all_old]} ms CPU, $("$old" -m all "$input" 2>/dev/null | wc -l) records;" \
+       "speed-up $(ratio "${med[all_old]}" "${med[all_new]}") wall, $(ratio "${mcpu[all_old]}" "${mcpu[all_new]}") CPU"
 fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Whole-process timing of mojisift on a short garbled input over all 106 encodings:
 # `-m all` (decode, encode and transcode) and `-m transcode --depth 2` (two-step chains).
-# Usage: bench/whole_run.sh [build-dir] [runs]   (use a Release build)
+# With an earlier build OLD, `-m all` runs of both alternate and the medians give the speed-up.
+# Usage: bench/whole_run.sh [build-dir] [runs] [OLD-mojisift]   (use a Release build)
 set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
+old=${3:-}
 bin="$build/mojisift"
 input=$'caf\xc3\x83\xc2\xa9'   # the UTF-8 bytes of the garbled text "cafÃ©"
 
@@ -22,3 +24,20 @@ time_runs() {  # time_runs RUNS ARGS...: records written, then the wall time of 
 
 time_runs "$runs" -m all "$input"
 time_runs 1 -m transcode --depth 2 "$input"
+
+if [ -n "$old" ]; then
+  new_ms=() old_ms=()
+  for i in $(seq "$runs"); do
+    for which in new old; do
+      b=$bin; [ $which = old ] && b=$old
+      start=$(date +%s%N)
+      "$b" -m all "$input" >/dev/null 2>&1
+      end=$(date +%s%N)
+      if [ $which = new ]; then new_ms+=($(( (end - start) / 1000000 ))); else old_ms+=($(( (end - start) / 1000000 ))); fi
+    done
+  done
+  med() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+  n=$(med "${new_ms[@]}") o=$(med "${old_ms[@]}")
+  echo "-m all, alternating with $old: median $n ms against $o ms," \
+       "speed-up $(awk -v a="$o" -v b="$n" 'BEGIN {printf "%.2fx", a / (b > 0 ? b : 1)}')"
+fi

@@ -8,31 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-// Number of bytes below 0x80 at the start of p[0..n).
-inline int32_t ascii_run_length(const uint8_t* p, int32_t n) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    for (; n - i >= 32; i += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
-    }
-    for (; n - i >= 16; i += 16) {
-        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-        if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    // Word at a time; the byte that ends the run is then found one byte at a time, which keeps
-    // this part independent of the byte order.
-    for (; n - i >= 8; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if ((w & UINT64_C(0x8080808080808080)) != 0) break;
-    }
-    while (i < n && p[i] < 0x80) ++i;
-    return i;
-}
-
 // Copies the ASCII run at the start of in[0..n) into out, as far as `room` output bytes allow.
 // Returns the bytes copied: the whole run, or less when the room ran out first (the caller sees a
 // byte below 0x80 at the returned position then). Sixteen and eight bytes are tested and copied

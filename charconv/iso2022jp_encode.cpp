@@ -24,7 +24,7 @@ int32_t encode_iso2022jp(const uint8_t* in, int32_t in_len, uint8_t* out, int32_
     int32_t i = 0;
     while (i < in_len) {
         int32_t n = 0;
-        const uint32_t c = charconv_utf8_decode(in + i, in_len - i, &n);
+        const uint32_t c = utf8_decode_fast(in + i, in_len - i, &n);
         if (n < 1) n = 1;
         if (c == 0xFFFFFFFF) {  // invalid sequences are skipped, whatever the mode
             i += n;
@@ -49,8 +49,12 @@ int32_t encode_iso2022jp(const uint8_t* in, int32_t in_len, uint8_t* out, int32_
                 jis0208 = false;
             }
             if (c < 0x80) {
-                const uint8_t byte = static_cast<uint8_t>(c);
-                pos = put(&byte, 1, out, out_size, pos);
+                // The whole ASCII run goes out in one piece.
+                const int32_t k = copy_ascii_run(in + i, in_len - i, out + pos, out_size - pos);
+                if (k == 0) return -1;  // no room for the byte
+                pos += k;
+                i += k;
+                continue;
             } else {
                 pos = encode_unencodable(strategy, c, in + i, n, out, out_size, pos, errors);
             }

@@ -1,4 +1,5 @@
 // UTF-7 (RFC 2152) decoding: direct bytes, "+-", and base64 runs of UTF-16 code units.
+#include "ascii_run.h"
 #include "decode_internal.h"
 
 // clang-format off
@@ -63,9 +64,12 @@ int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink sink, int32_t st
             continue;
         }
         if (c != '+') {
-            // Direct bytes, also those RFC 2152 would want encoded, are taken as they are.
-            if (!sink_put(sink, &c, 1)) return -1;
-            ++i;
+            // Direct bytes, also those RFC 2152 would want encoded, are taken as they are, each
+            // run up to the next "+" or high-bit byte in one piece.
+            const int32_t k = copy_plain_run(in + i, len - i, sink.out + sink.pos, sink.size - sink.pos, '+', '+', '+');
+            if (k == 0) return -1;  // no room for the byte
+            i += k;
+            sink.pos += k;
             continue;
         }
         if (i + 1 == len) break;  // a final "+" produces nothing

@@ -9,8 +9,10 @@
 //   could be read as part of the run ("A"-"Z", "a"-"z", "0"-"9", "/", "+") or is "-" itself.
 //   Nothing is written after a run that the end of the input closes.
 // - Invalid input sequences are skipped, inside a run without ending it.
+#include "ascii_run.h"
 #include "charconv.h"
 #include "encode_internal.h"
+#include "utf8_inline.h"
 
 namespace {
 
@@ -22,6 +24,28 @@ bool is_direct(uint32_t cp) { return cp >= 0x20 && cp <= 0x7E && cp != '+'; }
 bool needs_terminator(uint32_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            c == '/' || c == '+' || c == '-';
+}
+
+// Copies the run of direct characters at the start of in[0..n) into out, as far as `room` allows;
+// returns the bytes copied.
+int32_t copy_direct_run(const uint8_t* in, int32_t n, uint8_t* out, int32_t room) {
+    const int32_t limit = n < room ? n : room;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Signed comparisons: bytes from 0x80 up count as below 0x20.
+    const __m128i low = _mm_set1_epi8(0x20);
+    const __m128i high = _mm_set1_epi8(0x7E);
+    const __m128i plus = _mm_set1_epi8('+');
+    for (; limit - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpgt_epi8(v, high)),
+                                           _mm_cmpeq_epi8(v, plus));
+        if (_mm_movemask_epi8(other) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    }
+#endif
+    for (; i < limit && is_direct(in[i]); ++i) out[i] = in[i];
+    return i;
 }
 
 // Output with the capacity check of every byte and the base64 bit stream of the open run.
@@ -67,9 +91,21 @@ int32_t utf7_encode(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out
     bool in_run = false;
     int32_t i = 0;
     while (i < in_len) {
+        if (is_direct(in[i])) {
+            if (in_run) {
+                in_run = false;
+                if (!w.flush_bits()) return -1;
+                if (needs_terminator(in[i]) && !w.put('-')) return -1;
+            }
+            // A run of direct characters is copied in one piece.
+            const int32_t k = copy_direct_run(in + i, in_len - i, out + w.pos, out_size - w.pos);
+            if (k == 0) return -1;  // no room for the character
+            i += k;
+            w.pos += k;
+            continue;
+        }
         int32_t n = 0;
-        const uint32_t cp = charconv_utf8_decode(in + i, in_len - i, &n);
-        if (n < 1) n = 1;
+        const uint32_t cp = utf8_decode_fast(in + i, in_len - i, &n);
         i += n;
         if (cp == invalid_sequence) continue;
 

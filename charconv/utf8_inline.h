@@ -107,15 +107,51 @@ inline int32_t utf8_encode_inline(uint32_t cp, uint8_t* buf) {
 }
 
 // Length of the longest prefix of s[0..len) made of whole, valid sequences: ASCII runs are
-// skipped a vector at a time, other sequences are checked against the ranges of their second
-// byte (E0 A0-BF, ED 80-9F, F0 90-BF, F4 80-8F), which is the same as decoding them and
+// skipped sixteen or eight bytes at a time (all or nothing) and byte by byte at their ends, two-
+// and three-byte sequences are checked from one load, and the others against the ranges of their
+// second byte (E0 A0-BF, ED 80-9F, F0 90-BF, F4 80-8F), which is the same as decoding them and
 // rejecting overlong forms, surrogates and values above U+10FFFF.
 inline int32_t utf8_valid_prefix(const uint8_t* s, int32_t len) {
     int32_t i = 0;
     while (i < len) {
         if (s[i] < 0x80) {
-            i += ascii_run_length(s + i, len - i);
+#if defined(__SSE2__)
+            if (len - i >= 16 &&
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0) {
+                i += 16;
+                continue;
+            }
+#endif
+            if (len - i >= 8) {
+                uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                if ((w & UINT64_C(0x8080808080808080)) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+            do {
+                ++i;
+            } while (i < len && s[i] < 0x80);
             continue;
+        }
+        if (len - i >= 4) {
+            uint32_t w;
+            std::memcpy(&w, s + i, 4);
+            if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) w = __builtin_bswap32(w);
+            if ((w & 0xC0C0F0) == 0x8080E0) {
+                const uint32_t cp = ((w & 0x0F) << 12) | ((w & 0x3F00) >> 2) | ((w >> 16) & 0x3F);
+                if (cp >= 0x800 && cp - 0xD800 >= 0x800) {
+                    i += 3;
+                    continue;
+                }
+                return i;  // overlong or a surrogate
+            }
+            if ((w & 0xC0E0) == 0x80C0) {
+                if ((w & 0x1E) == 0) return i;  // C0 or C1: overlong
+                i += 2;
+                continue;
+            }
         }
         const uint32_t b0 = s[i];
         if (b0 < 0xC2) return i;  // a continuation byte, or an overlong two-byte lead

@@ -48,7 +48,7 @@ int64_t args_run(int count, char** inputs, const IoSettings* settings,
         std::memcpy(copy, inputs[i], size_t(n));
         if (settings->hex) n = hex_input_decode(copy, n);
         Batch* batch = pipeline_batch(chunk);
-        batch->lines[batch->count++] = {used, n};
+        batch->lines[batch->count++] = {used, n, LINE_END_NONE};
         batch->line_bytes += n + 1;
         used += uint32_t(n);
         if (pipeline_batch_full(batch)) pipeline_submit();

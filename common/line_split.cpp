@@ -36,10 +36,10 @@ int next_line(LineSplitter* sp, uint8_t* data, uint32_t* pos, uint32_t end, int3
             continue;
         }
         uint32_t len = n;
-        int32_t line_end = nl != nullptr ? LINE_END_LF : LINE_END_NONE;
+        int32_t ending = nl != nullptr ? LINE_END_LF : LINE_END_NONE;
         if (len > 0 && data[s + len - 1] == '\r') {
             len--;
-            if (nl != nullptr) line_end = LINE_END_CRLF;
+            if (nl != nullptr) ending = LINE_END_CRLF;
         }
         if (nl == nullptr && len == 0) {  // an empty last line without a line end
             s = next;
@@ -49,7 +49,7 @@ int next_line(LineSplitter* sp, uint8_t* data, uint32_t* pos, uint32_t end, int3
         if (sp->do_hex) length = hex_input_decode(data + s, length);
         line->offset = s;
         line->length = length;
-        line->end = line_end;
+        line->end = ending;
         *pos = next;
         return 1;
     }

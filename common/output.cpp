@@ -39,7 +39,8 @@ void output_write(const void* bytes, int32_t len) {
 }
 
 void output_flush(Job* job) {
-    if (job->outlen <= 0) return;
+    // A batch's records are written by the pipeline, in input order, never out of turn.
+    if (job->outlen <= 0 || job->batch != nullptr) return;
     output_write(job->out, job->outlen);
     job->outlen = 0;
 }

@@ -17,7 +17,8 @@ extern yarn_lock* Output_lock;
 void output_append(Job* job, const void* bytes, int32_t len);
 
 // Writes what the Job has buffered to standard output under Output_lock and empties the buffer.
-// Called by the Job's owner at the end of its work (not on the pipeline, which writes batches).
+// Called by the Job's owner at the end of its work. Does nothing while the Job works on a
+// pipeline batch, whose records the pipeline writes in input order.
 void output_flush(Job* job);
 
 // Writes len bytes straight to standard output under Output_lock (the TSV header, large appends).

@@ -10,6 +10,7 @@
 // the data they guard waits for the value to change and tests again.
 #include "pipeline.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,13 @@ static int64_t NextWrite = 0;        // the batch the writer writes next
 static int64_t FinalCount = 0;       // with WriteEnding: the number of batches in all
 static int32_t WriteEnding = 0;
 static int64_t LinesWritten = 0;     // writer only
+
+// What the searched batches wrote, per line: the producer closes batches early enough that their
+// output is likely to fit in one buffer, so no worker waits for its turn (a hint, not a guard).
+static std::atomic<int64_t> LinesSearched{0};
+static std::atomic<int64_t> BytesProduced{0};
+// Lines of a batch while nothing has been searched yet.
+static const int32_t FIRST_BATCH_LINES = 16;
 
 [[noreturn]] static void allocation_failed() {
     std::fputs("Memory allocation failed\n", stderr);
@@ -123,6 +131,8 @@ static void worker(void* arg) {
             job->line_end = b->lines[i].end;
             Settings.process_line(job, base + b->lines[i].offset, b->lines[i].length);
         }
+        BytesProduced.fetch_add(b->out_total + job->outlen, std::memory_order_relaxed);
+        LinesSearched.fetch_add(b->count, std::memory_order_relaxed);
         b->out = job->out;
         b->outsize = job->outsize;
         b->outlen = job->outlen;
@@ -160,9 +170,11 @@ int pipeline_make_room(Job* job, const void* bytes, int32_t len) {
         b->turn = 1;
     }
     output_write(job->out, job->outlen);
+    b->out_total += job->outlen;
     job->outlen = 0;
     if (len >= job->outsize) {
         output_write(bytes, len);
+        b->out_total += len;
         return 1;
     }
     return 0;
@@ -218,6 +230,8 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     NextChunk = 0;
     Filling = nullptr;
     NextSeq = Submitted = Taken = NextWrite = FinalCount = LinesWritten = 0;
+    LinesSearched = 0;
+    BytesProduced = 0;
     WorkEnding = WriteEnding = 0;
     Workthread = 0;
     WorkLock = new_lock(0);
@@ -238,6 +252,21 @@ Chunk* pipeline_next_chunk() {
     return c;
 }
 
+// The lines of the next batch: as many as are likely to write half an output buffer at most.
+static int32_t batch_line_cap() {
+    int64_t lines = LinesSearched.load(std::memory_order_relaxed);
+    int64_t bytes = BytesProduced.load(std::memory_order_relaxed);
+    int64_t cap = Geometry.batch_lines;
+    if (lines == 0) {
+        cap = FIRST_BATCH_LINES;
+    } else if (bytes > 0) {
+        int64_t per_line = bytes / lines + 1;
+        cap = Geometry.out_max / 2 / per_line;
+    }
+    if (cap > Geometry.batch_lines) cap = Geometry.batch_lines;
+    return cap < 1 ? 1 : int32_t(cap);
+}
+
 Batch* pipeline_batch(Chunk* chunk) {
     if (Filling != nullptr) return Filling;
     Batch* b = slot_of(NextSeq);
@@ -251,13 +280,15 @@ Batch* pipeline_batch(Chunk* chunk) {
     b->line_bytes = 0;
     b->end_offset = 0;
     b->outlen = 0;
+    b->out_total = 0;
     b->turn = 0;
+    b->line_cap = batch_line_cap();
     Filling = b;
     return b;
 }
 
 bool pipeline_batch_full(const Batch* batch) {
-    return batch->count >= Geometry.batch_lines || batch->line_bytes >= Geometry.batch_bytes;
+    return batch->count >= batch->line_cap || batch->line_bytes >= Geometry.batch_bytes;
 }
 
 void pipeline_submit() {

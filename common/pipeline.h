@@ -44,6 +44,7 @@ struct Batch {
     Chunk* chunk;         // the chunk its lines are in
     LineEntry* lines;     // room for batch_lines entries, offsets from chunk->data
     int32_t count;
+    int32_t line_cap;     // lines it takes at most (see pipeline_batch_full)
     int64_t line_bytes;   // bytes of its lines, to close the batch at batch_bytes
     int64_t end_offset;   // the producer's input position after its last line (for progress)
     uint8_t* out;         // its records
@@ -51,6 +52,7 @@ struct Batch {
     int32_t outsize;
     int32_t state;        // free, busy (filled, queued or searched), done (searched, unwritten)
     int32_t turn;         // 1 once every earlier batch is written: its worker may write
+    int64_t out_total;    // bytes its worker wrote itself, in its turn
 };
 
 // Called by the writer after each written batch with the input position reached and the number
@@ -71,7 +73,9 @@ Chunk* pipeline_next_chunk();
 // fresh one. Its lines all lie in `chunk`.
 Batch* pipeline_batch(Chunk* chunk);
 
-// Whether the batch being filled is full.
+// Whether the batch being filled is full: it holds batch_lines lines, or batch_bytes bytes, or
+// as many lines as the batches searched so far suggest will fill half an output buffer (at
+// first a few), so that a worker seldom waits for its batch's turn to write.
 bool pipeline_batch_full(const Batch* batch);
 
 // Submits the batch being filled, if it holds a line, for a worker; starts a worker while fewer

@@ -62,8 +62,8 @@ int result_seen(Job* job, uint64_t h, int transcode) {
         }
         return SEEN_BEFORE;
     }
-    // New: make room first, so the table stays at most half full.
-    if (2 * (job->seencount + 1) > job->seensize && grow(job))
+    // New: make room first, so the table stays at most three quarters full.
+    if (4 * int64_t(job->seencount + 1) > 3 * int64_t(job->seensize) && grow(job))
         i = probe(job->seen, job->seensize, key);
     if (i < 0) return SEEN_NEW;  // full and no memory to grow: not recorded
     job->seen[i] = key | (transcode ? MARK : 0);

@@ -18,8 +18,8 @@ enum : int {
 // Looks h up in the Job's table for the current input and records it when it is new. `transcode`
 // is 1 when the transcode stage asks: its first sight of a result that an earlier stage recorded
 // answers SEEN_OTHER_STAGE (once; later sights answer SEEN_BEFORE). The table doubles before it
-// is half full, so every distinct result stays recorded; only when memory for a larger table
-// cannot be had does a full table stop recording, as a fixed table would.
+// is three quarters full, so every distinct result stays recorded; only when memory for a larger
+// table cannot be had does a full table stop recording, as a fixed table would.
 int result_seen(Job* job, uint64_t h, int transcode = 0);
 
 // Empties the table at the start of every input, so duplicates are found within one input. A

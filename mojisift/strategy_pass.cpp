@@ -96,7 +96,7 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
     *errors = errors_;
     int32_t pos = 0;
     int32_t from = 0;
-    uint8_t piece[64];
+    uint8_t piece[64 + 16];
     for (int32_t k = 0; k < log_.count; k++) {
         const charconv_error_site& site = log_.sites[k];
         const uint8_t* bytes = piece;
@@ -105,10 +105,15 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
         if (n < 0) return -1;
         const int32_t run = site.out_pos - from;
         if (run + n > out_size_ - pos) return -1;
-        std::memcpy(out + pos, clean_ + from, static_cast<size_t>(run));
-        pos += run;
-        std::memcpy(out + pos, bytes, static_cast<size_t>(n));
-        pos += n;
+        if (run <= 16 && n <= 16 && out_size_ - pos >= run + n + 16 && clean_size_ - from >= 16) {
+            // Short pieces, as most are: whole 16-byte copies, the excess overwritten next.
+            std::memcpy(out + pos, clean_ + from, 16);
+            std::memcpy(out + pos + run, bytes, 16);
+        } else {
+            std::memcpy(out + pos, clean_ + from, static_cast<size_t>(run));
+            std::memcpy(out + pos + run, bytes, static_cast<size_t>(n));
+        }
+        pos += run + n;
         from = site.out_pos;
     }
     const int32_t run = clean_len_ - from;

@@ -38,7 +38,7 @@ private:
     int32_t used_;
     int32_t arena_used_;
     Entry entries_[SLOTS * STRATEGIES];
-    uint8_t arena_[ARENA];
+    uint8_t arena_[ARENA + 64];  // room to read a little past the last replacement
 };
 
 // Digests of the passes run so far in one stage of an input (see StrategyPass::digest). Within

@@ -150,7 +150,7 @@ TEST(line_split_test, hex_lines_are_decoded_unless_raw) {
                                         "$HEX[c3A9]"}));
 }
 
-TEST(stream_input_test, next_line_records_each_line_end) {
+TEST(line_split_test, each_line_end_is_recorded) {
     // LF, CR LF, a CR inside a line, and a last line with CR LF, with LF, or with no end at all.
     const struct {
         std::string text;
@@ -162,13 +162,13 @@ TEST(stream_input_test, next_line_records_each_line_end) {
         {"\r\n\nz\r", {LINE_END_CRLF, LINE_END_LF, LINE_END_NONE}},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> data(c.text.begin(), c.text.end());
-        LineSplitter sp = {64, 0, 0, 0};
+        std::string text = c.text;
+        LineSplitter sp = {1000, 0, 0, 0};
         uint32_t pos = 0;
         LineEntry line;
+        auto* data = reinterpret_cast<uint8_t*>(text.data());
         std::vector<int32_t> ends;
-        while (next_line(&sp, data.data(), &pos, uint32_t(data.size()), 1, &line))
-            ends.push_back(line.end);
+        while (next_line(&sp, data, &pos, uint32_t(text.size()), 1, &line)) ends.push_back(line.end);
         EXPECT_EQ(ends, c.ends) << show(c.text);
     }
 }

@@ -72,7 +72,7 @@ TEST_F(dedupe_table, grows_with_the_distinct_results_and_shrinks_after_the_input
     const int32_t many = 20 * JOB_SEENSIZE;
     for (int32_t i = 0; i < many; i++) ASSERT_EQ(result_seen(&job, nth_hash(i)), SEEN_NEW) << i;
     EXPECT_EQ(job.seencount, many);
-    EXPECT_GE(job.seensize, 2 * many);
+    EXPECT_GE(job.seensize, many);
     for (int32_t i = 0; i < many; i++) ASSERT_EQ(result_seen(&job, nth_hash(i)), SEEN_BEFORE) << i;
     result_seen_clear(&job);
     EXPECT_EQ(job.seensize, JOB_SEENSIZE);

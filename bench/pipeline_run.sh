@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of the pipeline, in one interleaved run (medians of RUNS):
+#   1. default mode at -j 2 on a 4,000-line corpus of mixed short lines, lines/s, against the
+#      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time;
+#   2. -m decode -e ASCII on a 200 MB file, MB/s at -j 1 and -j 2;
+#   3. peak resident memory of -m decode -e ASCII on a 1 GB file (nine plain ASCII lines to one
+#      mixed line) at -j 2, with its MB/s.
+# Usage: bench/pipeline_run.sh BUILD_DIR [PEER_SOURCE] [RUNS]   (BIG_RUNS=N: runs on the 200 MB file)
+#   BUILD_DIR: a Release build (cmake -DCMAKE_BUILD_TYPE=Release); the data and the peer are put
+#   in BUILD_DIR/bench_data. PEER_SOURCE: the path of iconv_peer.cpp (built there, not copied).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+peer_source=${2:-}
+runs=${3:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+bin="$build/mojisift"
+data="$build/bench_data"
+mkdir -p "$data"
+
+corpus="$data/corpus4k.txt"
+python3 "$here/gen_corpus.py" "$corpus" 4000
+peer=""
+if [ -n "$peer_source" ]; then
+  peer="$data/iconv_peer"
+  [ "$peer" -nt "$peer_source" ] || g++ -std=c++20 -O2 -pthread -o "$peer" "$peer_source"
+fi
+big="$data/corpus200m.txt"
+if [ ! -s "$big" ]; then
+  python3 "$here/gen_corpus.py" "$data/corpus_seed.txt" 40000
+  python3 - "$data/corpus_seed.txt" "$big" $((200 * 1000 * 1000)) <<'PY'
+import sys
+seed = open(sys.argv[1], "rb").read()
+size = int(sys.argv[3])
+with open(sys.argv[2], "wb") as f:
+    written = 0
+    while written < size:
+        f.write(seed)
+        written += len(seed)
+PY
+fi
+# The 1 GB file: nine plain ASCII lines to one line of the mixed corpus (a log-like file).
+huge="$data/mostly_ascii1g.txt"
+if [ ! -s "$huge" ]; then
+  python3 - "$data/corpus_seed.txt" "$huge" $((1000 * 1000 * 1000)) <<'PY'
+import sys
+seed = open(sys.argv[1], "rb").read().split(b"\n")[:-1]
+block = b"".join(line + b"\n" + b"".join(b"plain ascii log line %d of the benchmark\n" % (i * 9 + k) for k in range(9))
+                 for i, line in enumerate(seed))
+size = int(sys.argv[3])
+with open(sys.argv[2], "wb") as f:
+    written = 0
+    while written < size:
+        f.write(block)
+        written += len(block)
+PY
+fi
+
+seconds() {  # seconds CMD...: wall time of one run, output discarded
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000000 ))"
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+echo "corpus: $(wc -l <"$corpus") lines, $(wc -c <"$corpus") bytes; $runs interleaved runs"
+: >"$data/t_j2"; : >"$data/t_j1"; : >"$data/t_peer"
+for i in $(seq "$runs"); do
+  seconds "$bin" -j 2 -f "$corpus" >>"$data/t_j2"
+  [ -z "$peer" ] || seconds "$peer" -j 2 -f "$corpus" >>"$data/t_peer"
+  seconds "$bin" -j 1 -f "$corpus" >>"$data/t_j1"
+done
+j2=$(median <"$data/t_j2"); j1=$(median <"$data/t_j1")
+echo "default mode -j 2: ${j2} ms, $(( 4000 * 1000 / j2 )) lines/s"
+echo "default mode -j 1: ${j1} ms, $(( 4000 * 1000 / j1 )) lines/s; -j 2 is $(awk "BEGIN {printf \"%.2f\", $j1 / $j2}")x faster"
+if [ -n "$peer" ]; then
+  p=$(median <"$data/t_peer")
+  echo "iconv peer -j 2: ${p} ms, $(( 4000 * 1000 / p )) lines/s; mojisift -j 2 has $(awk "BEGIN {printf \"%.2f\", $p / $j2}")x its lines/s"
+fi
+
+mb=$(( $(wc -c <"$big") / 1000000 ))
+: >"$data/t_a1"; : >"$data/t_a2"
+for i in $(seq "${BIG_RUNS:-1}"); do
+  seconds "$bin" -m decode -e ASCII -j 1 -f "$big" >>"$data/t_a1"
+  seconds "$bin" -m decode -e ASCII -j 2 -f "$big" >>"$data/t_a2"
+done
+a1=$(median <"$data/t_a1"); a2=$(median <"$data/t_a2")
+echo "-m decode -e ASCII, ${mb} MB: -j 1 $(( mb * 1000 / a1 )) MB/s, -j 2 $(( mb * 1000 / a2 )) MB/s"
+
+/usr/bin/time -f "%M %e" -o "$data/rss" "$bin" -m decode -e ASCII -j 2 -f "$huge" >/dev/null 2>&1
+read -r rss wall <"$data/rss"
+hmb=$(( $(wc -c <"$huge") / 1000000 ))
+echo "peak RSS, -m decode -e ASCII -j 2 on $hmb MB: $(( rss / 1024 )) MiB ($(awk "BEGIN {printf \"%.0f\", $hmb / $wall}") MB/s)"
