@@ -249,8 +249,10 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     TextScore s = score_text(line, len, COST_UNBOUNDED);
     self.cost = s.cost;
     W.cands.push_back(self);
-    const bool clean = FastPath && (W.input_ascii || (W.input_utf8 && s.patterns == 0 &&
-                                                      s.context == 0 && s.max_char <= 200));
+    const bool clean =
+        FastPath && (W.input_ascii ||
+                     (W.input_utf8 && s.patterns == 0 && s.context == 0 && s.max_char <= 200 &&
+                      s.bigram <= BIGRAM_SUSPECT_AVERAGE * s.bigram_pairs));
     if (!clean) {
         W.bound = self.cost + LISTING_SLACK;
         if (W.input_utf8) {
