@@ -1,5 +1,8 @@
 // libFuzzer target of the repair engine: any bytes give a ranked result whose first reading is
 // the line or a repair that undercuts it by the margin, and every repair is well-formed UTF-8.
+// With REPAIR_FUZZ_FAST_PATH=1 in the environment it also checks that a line the fast path
+// passes is one the full search leaves alone (a search for cost-model gaps rather than faults,
+// so CI's timed run leaves it off).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
+    static bool compare_fast_path = false;
     if (!ready) {
+        const char* env = std::getenv("REPAIR_FUZZ_FAST_PATH");
+        compare_fast_path = env != nullptr && std::strcmp(env, "1") == 0;
         for (int i = 0; encodings[i].descriptor.name != nullptr; i++) encodings[i].enabled = 1;
         repair_setup();
         ready = true;
@@ -33,5 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A repair chosen over the line costs the margin less than the line, if the line is listed.
     if (r.ranked[0].nsteps > 0 && line_cost >= 0 && r.ranked[0].cost + REPAIR_MARGIN > line_cost)
         std::abort();
+    if (compare_fast_path && r.ranked[0].nsteps == 0) {
+        repair_use_fast_path(false);
+        RepairResult full = repair_line(data, n, 1);
+        repair_use_fast_path(true);
+        if (full.ranked[0].nsteps != 0) std::abort();
+    }
     return 0;
 }

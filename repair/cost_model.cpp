@@ -6,7 +6,7 @@
 #include "char_classes.h"
 
 TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
-    TextScore r = {0, 0, 0, 0};
+    TextScore r = {0, 0, 0, 0, 0, 0};
     int32_t pairs[PATTERN_PAGES] = {0, 0, 0, 0, 0, 0};
     // Continuation shapes still wanted after a lead shape, per pattern page.
     int32_t need[PATTERN_PAGES] = {0, 0, 0, 0, 0, 0};
@@ -66,7 +66,12 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
             r.context += ctx;
             r.cost += ctx;
             // The letter-bigram model: small, and no reason on its own to search a line.
-            if (prev->flags & c->flags & CF_LETTER) r.cost += bigram_cost(prev_cp, cp);
+            if (prev->flags & c->flags & CF_LETTER) {
+                int32_t b = bigram_cost(prev_cp, cp);
+                if (b > 0 || (prev_cp >= 0x80 && cp >= 0x80)) r.bigram_pairs++;
+                r.bigram += b;
+                r.cost += b;
+            }
         }
         if (c->script == SCRIPT_LATIN && (c->flags & CF_LOWER) && cp >= 0x80) {
             // Western text seldom has three accented small letters in a row; other scripts read
@@ -101,7 +106,8 @@ TextScore score_text(const uint8_t* s, int32_t len, int32_t bound) {
 bool text_looks_clean(const uint8_t* text, int32_t len) {
     if (!charconv_is_valid_utf8(text, len)) return false;
     TextScore s = score_text(text, len, COST_UNBOUNDED);
-    return s.patterns == 0 && s.context == 0 && s.max_char <= 200;
+    return s.patterns == 0 && s.context == 0 && s.max_char <= 200 &&
+           s.bigram <= BIGRAM_SUSPECT_AVERAGE * s.bigram_pairs;
 }
 
 namespace {

@@ -25,7 +25,14 @@ struct TextScore {
     int32_t patterns;     // mojibake patterns seen: shape pairs and lost no-break spaces
     int32_t max_char;     // the dearest single character
     int32_t context;      // context costs alone
+    int32_t bigram;       // letter-bigram costs alone
+    int32_t bigram_pairs; // letter pairs the bigram model scored
 };
+
+// The average letter-bigram cost (hundredths) above which a line is searched even when nothing
+// else looks wrong: text in one script shown in the page of another reads as letters that seldom
+// meet.
+enum : int32_t { BIGRAM_SUSPECT_AVERAGE = 50 };
 
 // Scores len bytes of UTF-8 (a byte that is not part of a well-formed sequence costs as much as
 // a U+FFFD). Stops as soon as the cost passes `bound` (COST_UNBOUNDED scores everything); the
@@ -33,8 +40,8 @@ struct TextScore {
 // table must be built.
 TextScore score_text(const uint8_t* text, int32_t len, int32_t bound);
 
-// True when the text needs no search: valid UTF-8 with no mojibake pattern, no context cost and
-// no character dearer than an emoji.
+// True when the text needs no search: valid UTF-8 with no mojibake pattern, no context cost, no
+// character dearer than an emoji, and letter pairs no rarer on average than the suspect level.
 bool text_looks_clean(const uint8_t* text, int32_t len);
 
 // How likely an accident through this encoding is, in hundredths: 0 for Windows-1252 up to 8

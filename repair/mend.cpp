@@ -6,31 +6,49 @@
 // The page's byte for cp, or -1.
 static inline int32_t page_byte(const charconv_encoding* page, bool sloppy, uint32_t cp) {
     if (cp < 0x80) return int32_t(cp);
-    int32_t b = charconv_sb_encode_byte(page, cp);
+    const charconv_sb_tables* t = page->sb_tables;
+    int32_t b = t != nullptr && t->to_unicode == page->to_unicode &&
+                        t->reverse_map == page->reverse_map
+                    ? charconv_sb_lookup(t, cp)
+                    : charconv_sb_encode_byte(page, cp);
     if (b < 0 && sloppy && cp <= 0x9F && page->to_unicode[cp] == 0xFFFD) b = int32_t(cp);
     return b;
 }
 
 namespace {
-// One character of the text: where it starts, its length, code point and page byte.
+// One character of the text in the page being tried: its code point and page byte.
 struct Unit {
-    int32_t at;
-    int32_t len;
     uint32_t cp;
     int32_t byte;
 };
 thread_local Unit* Units = nullptr;
 thread_local int32_t UnitsCap = 0;
+thread_local MendChar* Chars = nullptr;
+thread_local int32_t CharsCap = 0;
 
-Unit* units_for(int32_t n) {
-    if (n > UnitsCap) {
-        delete[] Units;
-        UnitsCap = n < 256 ? 256 : n;
-        Units = new Unit[size_t(UnitsCap)];
+template <typename T>
+T* room_for(T*& array, int32_t& cap, int32_t n) {
+    if (n > cap) {
+        delete[] array;
+        cap = n < 256 ? 256 : n;
+        array = new T[size_t(cap)];
     }
-    return Units;
+    return array;
 }
 }  // namespace
+
+MendText mend_prepare(const uint8_t* text, int32_t len) {
+    MendChar* c = room_for(Chars, CharsCap, len);
+    int32_t n = 0;
+    for (int32_t i = 0; i < len;) {
+        int32_t used = 1;
+        uint32_t cp = text[i];
+        if (cp >= 0x80) cp = charconv_utf8_decode(text + i, len - i, &used);
+        c[n++] = {i, used, cp};
+        i += used;
+    }
+    return {text, len, c, n};
+}
 
 // Reads the UTF-8 sequence starting at unit i whose lead byte is lead; on success returns the
 // code point and sets *next to the unit after it.
@@ -75,20 +93,17 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, bool nbsp_at_
     return cp;
 }
 
-MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
-                            int32_t len, uint8_t* out) {
+MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& t,
+                            uint8_t* out) {
     MendResult r = {-1, 0, 0};
-    Unit* u = units_for(len);
-    int32_t n = 0;
+    const int32_t n = t.count;
+    Unit* u = room_for(Units, UnitsCap, n);
     bool any_lead = false;
-    for (int32_t i = 0; i < len;) {
-        int32_t used = 1;
-        uint32_t cp = text[i];
-        if (cp >= 0x80) cp = charconv_utf8_decode(text + i, len - i, &used);
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t cp = t.chars[i].cp;
         int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
         if (b >= 0xC2 && b <= 0xF4) any_lead = true;
-        u[n++] = {i, used, cp, b};
-        i += used;
+        u[i] = {cp, b};
     }
     if (!any_lead) return r;
     const bool nbsp_at_a0 = page->to_unicode[0xA0] == 0xA0;
@@ -104,8 +119,8 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const ui
                 continue;
             }
         }
-        std::memcpy(out + o, text + u[i].at, size_t(u[i].len));
-        o += u[i].len;
+        std::memcpy(out + o, t.text + t.chars[i].at, size_t(t.chars[i].len));
+        o += t.chars[i].len;
         if (u[i].cp >= 0x80) r.kept++;
         i++;
     }

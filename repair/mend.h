@@ -12,14 +12,31 @@ struct MendResult {
     int32_t kept;      // non-ASCII characters kept as they were
 };
 
+// A text split into characters once, for mending it in many pages.
+struct MendChar {
+    int32_t at;    // offset of its bytes in the text
+    int32_t len;   // their number
+    uint32_t cp;   // the code point, or 0xFFFFFFFF for a byte that is not well-formed UTF-8
+};
+struct MendText {
+    const uint8_t* text;
+    int32_t len;
+    const MendChar* chars;
+    int32_t count;
+};
+
+// Splits len bytes of text into characters, in this thread's working memory (valid until the
+// next call on this thread).
+MendText mend_prepare(const uint8_t* text, int32_t len);
+
 // A single-byte page that is a superset of ASCII. `sloppy` lets the C1 controls U+0080..U+009F
 // stand for the bytes the page leaves undefined (as browsers decode them). A UTF-8 sequence is
 // taken only where its characters' bytes form it whole; a plain space in place of a continuation
 // byte stands for a lost 0xA0 when the page has the no-break space there; two
 // three-byte surrogate halves (CESU-8) make one supplementary character. A U+FFFD, or any
 // character the page lacks, is kept. `out` needs room for len bytes.
-MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
-                            int32_t len, uint8_t* out);
+MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& text,
+                            uint8_t* out);
 
 // A multi-byte page (the East Asian sets): each run of non-ASCII characters is written into the
 // page and replaced by its reading as UTF-8 where that is well-formed, and kept otherwise. `out`

@@ -26,6 +26,7 @@ struct Work {
     std::vector<uint8_t> out;      // one conversion's result
     std::vector<uint8_t> bytes;    // a text written into a legacy page
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
+    std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -95,16 +96,19 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     int32_t nnext = 0;
     RepairStep st[REPAIR_MAX_STEPS];
     if (nsteps > 0) std::memcpy(st, steps, sizeof(RepairStep) * size_t(nsteps));
+    // The source is copied out of the arena, which moves as it grows.
+    const uint8_t* src = from < 0 ? W.input : W.arena.data() + W.cands[size_t(from)].offset;
+    const int32_t len = from < 0 ? W.input_len : W.cands[size_t(from)].len;
+    std::vector<uint8_t>& text = W.source[nsteps];
+    text.assign(src, src + len);
+    ensure_room(len);
+    const MendText split = mend_prepare(text.data(), len);
     for (int32_t p = 0; p < Pages.mend_count; p++) {
         const SearchPage& page = Pages.mend[p];
-        // The source may move as the arena grows: fetch it for each page.
-        const uint8_t* text = from < 0 ? W.input : W.arena.data() + W.cands[size_t(from)].offset;
-        int32_t len = from < 0 ? W.input_len : W.cands[size_t(from)].len;
-        ensure_room(len);
         MendResult m = page.single_byte
-                           ? mend_single_byte(page.encoding, page.sloppy, text, len, W.out.data())
-                           : mend_runs(page.encoding, text, len, W.out.data(), W.scratch.data(),
-                                       int32_t(W.scratch.size()));
+                           ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data())
+                           : mend_runs(page.encoding, text.data(), len, W.out.data(),
+                                       W.scratch.data(), int32_t(W.scratch.size()));
         if (m.len < 0) continue;
         st[nsteps] = {OP_ENCODE, uint8_t(m.kept > 0), page.index};
         int32_t patterns = 0;
@@ -245,8 +249,10 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     TextScore s = score_text(line, len, COST_UNBOUNDED);
     self.cost = s.cost;
     W.cands.push_back(self);
-    const bool clean = FastPath && (W.input_ascii || (W.input_utf8 && s.patterns == 0 &&
-                                                      s.context == 0 && s.max_char <= 200));
+    const bool clean =
+        FastPath && (W.input_ascii ||
+                     (W.input_utf8 && s.patterns == 0 && s.context == 0 && s.max_char <= 200 &&
+                      s.bigram <= BIGRAM_SUSPECT_AVERAGE * s.bigram_pairs));
     if (!clean) {
         W.bound = self.cost + LISTING_SLACK;
         if (W.input_utf8) {

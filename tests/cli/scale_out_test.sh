@@ -2,7 +2,8 @@
 # The README's scale-out recipe: a file split by GNU parallel into 4 KiB blocks and searched by
 # one process per block gives, byte for byte, what one run over the whole file gives. It rests on
 # one record per input (empty lines included) and on input-order output.
-# Usage: scale_out_test.sh PROGRAM_BINARY; exit 77 = skipped (no GNU parallel).
+# Usage: scale_out_test.sh PROGRAM_BINARY (mojisift or mojifix); exit 77 = skipped (no GNU
+# parallel).
 set -euo pipefail
 binary=$1
 parallel --version 2>/dev/null | grep -q "GNU parallel" || { echo "GNU parallel not installed: skipped"; exit 77; }
@@ -46,10 +47,19 @@ run() {  # run NAME OPTIONS...: one run against a split run, compared byte for b
   fi
 }
 inputs=$(wc -l <"$dir/input.txt")
-run json -F json -m decode -e iso-8859-1,windows-1252,utf-8,koi8-r
-run suggest -s -F json -e iso-8859-1,windows-1252,cp437
-# One JSON line per input line.
-for name in json suggest; do
+case $(basename "$binary") in
+  mojifix)
+    # The repaired lines keep their line ends; JSON gives one record per input line.
+    run lines --hex
+    run json -F json --hex --top 2
+    names="lines json" ;;
+  *)
+    run json -F json -m decode -e iso-8859-1,windows-1252,utf-8,koi8-r
+    run suggest -s -F json -e iso-8859-1,windows-1252,cp437
+    names="json suggest" ;;
+esac
+# One line per input line.
+for name in $names; do
   lines=$(wc -l <"$dir/$name.single")
   [ "$lines" -eq "$inputs" ] || { echo "$name: $lines records for $inputs input lines"; status=1; }
 done
