@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "registry.h"
 #include "strategy_pass.h"
@@ -41,9 +42,15 @@ std::string adversarial(std::mt19937& rng, int round) {
         }
         case 2: s = std::string(1 + pick(6), '\xff') + "ab" + std::string(1 + pick(6), '\x81'); break;
         case 3: {
-            static const char* const units[] = {"\xd8\x00", "\xdc\x00", "\x00\x41", "\xfe\xff",
-                                                "\xff\xfe", "\x00\x00\x11\x00", "\x00\x00\xd8\x00"};
-            for (uint32_t i = pick(12); i > 0; --i) s.append(units[pick(7)], pick(2) ? 2 : 4);
+            // UTF-16 and UTF-32 units (embedded NULs, so the lengths are spelled out); a
+            // four-byte unit is sometimes cut to its first two bytes.
+            static const std::string_view units[] = {
+                {"\xd8\x00", 2}, {"\xdc\x00", 2}, {"\x00\x41", 2}, {"\xfe\xff", 2},
+                {"\xff\xfe", 2}, {"\x00\x00\x11\x00", 4}, {"\x00\x00\xd8\x00", 4}};
+            for (uint32_t i = pick(12); i > 0; --i) {
+                std::string_view u = units[pick(7)];
+                s.append(u.data(), pick(2) ? 2 : u.size());
+            }
             if (pick(2)) s += static_cast<char>(rng());
             break;
         }
