@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,17 +77,21 @@ void output_append(Job* job, const void* bytes, int32_t len) {
     }
 }
 
+static void hex_digits(uint8_t* p, const uint8_t* bytes, int32_t n);
+
 void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
     uint8_t stage[4096];
     int32_t k = 0;
     stage[k++] = '"';
-    for (int32_t i = 0; i < len; i++) {
-        if (k >= 4000) {
+    for (int32_t i = 0; i < len;) {
+        const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
+        hex_digits(stage + k, bytes + i, n);
+        i += n;
+        k += 2 * n;
+        if (i < len) {
             output_append(job, stage, k);
             k = 0;
         }
-        stage[k++] = static_cast<uint8_t>(hexdigits[bytes[i] >> 4]);
-        stage[k++] = static_cast<uint8_t>(hexdigits[bytes[i] & 15]);
     }
     stage[k++] = '"';
     output_append(job, stage, k);
@@ -149,51 +152,119 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
     output_append(job, stage, k);
 }
 
-void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
-    if (len <= 0) return;
-    bool notation = false;
-    if (hex) {
-        int32_t i = 0;
+// Lowercase hex digits of n bytes, two per byte in memory order, into p.
+static void hex_digits(uint8_t* p, const uint8_t* bytes, int32_t n) {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: as signed bytes, those at 0x80 and above are below 0x20 too.
-        for (; i + 16 <= len && !notation; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const __m128i odd = _mm_or_si128(
-                _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
-            notation = _mm_movemask_epi8(odd) != 0;
-        }
+    // Sixteen bytes at a time: the nibbles interleaved high first, then '0' + n, plus 39 above 9.
+    const auto sixteen = [](uint8_t* to, const uint8_t* from) {
+        const __m128i low4 = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
+        const __m128i zero_char = _mm_set1_epi8('0'), letter_gap = _mm_set1_epi8('a' - '0' - 10);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+        const __m128i lo = _mm_and_si128(v, low4);
+        __m128i a = _mm_unpacklo_epi8(hi, lo), b = _mm_unpackhi_epi8(hi, lo);
+        a = _mm_add_epi8(_mm_add_epi8(a, zero_char), _mm_and_si128(_mm_cmpgt_epi8(a, nine), letter_gap));
+        b = _mm_add_epi8(_mm_add_epi8(b, zero_char), _mm_and_si128(_mm_cmpgt_epi8(b, nine), letter_gap));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    };
+    if (n >= 16) {
+        int32_t i = 0;
+        for (; i + 16 <= n; i += 16) sixteen(p + 2 * i, bytes + i);
+        // The last sixteen again, overlapping digits already written with the same values.
+        if (i < n) sixteen(p + 2 * (n - 16), bytes + n - 16);
+        return;
+    }
+    if (n > 0) {
+        alignas(16) uint8_t in[16] = {}, out[32];
+        std::memcpy(in, bytes, static_cast<size_t>(n));
+        sixteen(out, in);
+        std::memcpy(p, out, static_cast<size_t>(2 * n));
+    }
+#else
+    for (int32_t i = 0; i < n; i++, p += 2) {
+        p[0] = uint8_t(hexdigits[bytes[i] >> 4]);
+        p[1] = uint8_t(hexdigits[bytes[i] & 15]);
+    }
 #endif
-        for (; i < len && !notation; i++) {
-            if (bytes[i] < 0x20 || bytes[i] > 0x7E || bytes[i] == ':') {
-                notation = true;
-                break;
-            }
+}
+
+// Whether the bytes need the $HEX[...] notation: some byte outside 0x20..0x7E, or a colon.
+static bool needs_notation(const uint8_t* bytes, int32_t len) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: as signed bytes, those at 0x80 and above are below 0x20 too.
+    const auto odd16 = [](const uint8_t* from) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i odd = _mm_or_si128(
+            _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+        return _mm_movemask_epi8(odd) != 0;
+    };
+    if (len >= 16) {
+        int32_t i = 0;
+        for (; i + 16 <= len; i += 16)
+            if (odd16(bytes + i)) return true;
+        // The last sixteen again, overlapping bytes already found plain.
+        return i < len && odd16(bytes + len - 16);
+    }
+    if (len <= 0) return false;
+    alignas(16) uint8_t in[16];
+    std::memset(in, 'a', sizeof in);
+    std::memcpy(in, bytes, static_cast<size_t>(len));
+    return odd16(in);
+#else
+    for (int32_t i = 0; i < len; i++)
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E || bytes[i] == ':') return true;
+    return false;
+#endif
+}
+
+// emit_data followed by the tail bytes, written straight into the Job's buffer when both fit.
+static void emit_data_then(Job* job, const uint8_t* bytes, int32_t len, int32_t hex,
+                           const char* tail, int32_t tail_len) {
+    const bool notation = len > 0 && hex && needs_notation(bytes, len);
+    const int64_t need = (notation ? 6 + 2 * int64_t(len) : int64_t(len > 0 ? len : 0)) + tail_len;
+    if (job->outlen + need < job->outsize) {
+        uint8_t* p = job->out + job->outlen;
+        if (notation) {
+            std::memcpy(p, "$HEX[", 5);
+            hex_digits(p + 5, bytes, len);
+            p += 5 + 2 * len;
+            *p++ = ']';
+        } else if (len > 0) {
+            std::memcpy(p, bytes, static_cast<size_t>(len));
+            p += len;
         }
+        if (tail_len > 0) std::memcpy(p, tail, static_cast<size_t>(tail_len));
+        job->outlen += int32_t(need);
+        return;
     }
     if (!notation) {
         output_append(job, bytes, len);
-        return;
-    }
-    // Both digits of a byte at once, in memory order.
-    static const auto pairs = [] {
-        std::array<uint8_t[2], 256> t{};
-        for (int b = 0; b < 256; b++) t[b][0] = uint8_t(hexdigits[b >> 4]), t[b][1] = uint8_t(hexdigits[b & 15]);
-        return t;
-    }();
-    uint8_t stage[8192];
-    std::memcpy(stage, "$HEX[", 5);
-    int32_t k = 5;
-    for (int32_t i = 0; i < len;) {
-        const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
-        uint8_t* p = stage + k;
-        for (int32_t end = i + n; i < end; i++, p += 2) std::memcpy(p, pairs[bytes[i]], 2);
-        k += 2 * n;
-        if (i < len) {
-            output_append(job, stage, k);
-            k = 0;
+    } else {
+        uint8_t stage[8192];
+        std::memcpy(stage, "$HEX[", 5);
+        int32_t k = 5;
+        for (int32_t i = 0; i < len;) {
+            const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
+            hex_digits(stage + k, bytes + i, n);
+            i += n;
+            k += 2 * n;
+            if (i < len) {
+                output_append(job, stage, k);
+                k = 0;
+            }
         }
+        stage[k++] = ']';
+        output_append(job, stage, k);
     }
-    stage[k++] = ']';
-    output_append(job, stage, k);
+    output_append(job, tail, tail_len);
+}
+
+void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
+    emit_data_then(job, bytes, len, hex, nullptr, 0);
+}
+
+void emit_data_line(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
+    emit_data_then(job, bytes, len, hex, "\n", 1);
 }

@@ -39,3 +39,6 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len);
 // The bytes unchanged, or "$HEX[" lowercase hex "]" when hex is set and some byte is outside
 // 0x20..0x7E or is a colon. Nothing at all for an empty field.
 void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex);
+
+// emit_data and a line feed.
+void emit_data_line(Job* job, const uint8_t* bytes, int32_t len, int32_t hex);

@@ -86,8 +86,7 @@ static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
         output_append(job, label, len);
         append_text(job, ": ");
     }
-    emit_data(job, result, result_len, DoHex);
-    append_text(job, "\n");
+    emit_data_line(job, result, result_len, DoHex);
 }
 
 void emit_result(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
