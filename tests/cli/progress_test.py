@@ -5,10 +5,12 @@ either way. Usage: progress_test.py BINARY"""
 import os, pty, re, subprocess, sys, tempfile
 
 binary = sys.argv[1]
+LINES = 40000
 with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, "input.txt")
     with open(path, "wb") as f:
-        for i in range(3000):
+        # Long enough to outlast several redraw intervals on a fast machine.
+        for i in range(LINES):
             f.write(b"caf\xc3\x83\xc2\xa9 %d\n" % i)
     args = [binary, "-j", "2", "-f", path]
 
@@ -40,7 +42,7 @@ with tempfile.TemporaryDirectory() as tmp:
     assert draws, "no progress line drawn: %r" % text[-300:]
     assert text.endswith("\r\x1b[K"), "not erased at the end: %r" % text[-80:]
     lines = [int(d[3]) for d in draws]
-    assert lines == sorted(lines) and lines[-1] <= 3000, lines
+    assert lines == sorted(lines) and lines[-1] <= LINES, lines
 
     # Standard input from a pipe: no progress line even on a terminal.
     master, slave = pty.openpty()
