@@ -79,10 +79,12 @@ void output_append(Job* job, const void* bytes, int32_t len) {
 
 static void hex_digits(uint8_t* p, const uint8_t* bytes, int32_t n);
 
-void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
+// Appends `open`, the bytes as hex digits and `close`, staged through a buffer on the stack.
+static void emit_hex_between(Job* job, const char* open, const uint8_t* bytes, int32_t len,
+                             uint8_t close) {
     uint8_t stage[4096];
-    int32_t k = 0;
-    stage[k++] = '"';
+    int32_t k = int32_t(std::strlen(open));
+    std::memcpy(stage, open, size_t(k));
     for (int32_t i = 0; i < len;) {
         const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
         hex_digits(stage + k, bytes + i, n);
@@ -93,8 +95,12 @@ void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
             k = 0;
         }
     }
-    stage[k++] = '"';
+    stage[k++] = close;
     output_append(job, stage, k);
+}
+
+void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
+    emit_hex_between(job, "\"", bytes, len, '"');
 }
 
 // Writes \u00XX with uppercase digits, the JSON form of a byte that cannot stand as it is.
@@ -242,21 +248,7 @@ static void emit_data_then(Job* job, const uint8_t* bytes, int32_t len, int32_t 
     if (!notation) {
         output_append(job, bytes, len);
     } else {
-        uint8_t stage[8192];
-        std::memcpy(stage, "$HEX[", 5);
-        int32_t k = 5;
-        for (int32_t i = 0; i < len;) {
-            const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
-            hex_digits(stage + k, bytes + i, n);
-            i += n;
-            k += 2 * n;
-            if (i < len) {
-                output_append(job, stage, k);
-                k = 0;
-            }
-        }
-        stage[k++] = ']';
-        output_append(job, stage, k);
+        emit_hex_between(job, "$HEX[", bytes, len, ']');
     }
     output_append(job, tail, tail_len);
 }
