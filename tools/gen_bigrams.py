@@ -16,6 +16,8 @@ import sys
 import unicodedata
 from collections import Counter
 
+from generated_file import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "repair", "tables", "bigrams.cpp")
 DICT = "/usr/share/dict"
@@ -139,19 +141,7 @@ def render():
 
 
 def main():
-    text = render()
-    if "--check" in sys.argv[1:]:
-        try:
-            current = open(OUT, encoding="utf-8").read()
-        except OSError:
-            current = None
-        if current != text:
-            print(f"{OUT} is out of date: rerun tools/gen_bigrams.py", file=sys.stderr)
-            return 1
-        return 0
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, render(), "tools/gen_bigrams.py")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ Usage: gen_repair_corpus.py [--check]
 import os
 import sys
 
+from generated_file import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "bench", "corpus", "repair_corpus.tsv")
 
@@ -185,20 +187,7 @@ def render():
 
 
 def main():
-    text = render()
-    if "--check" in sys.argv[1:]:
-        try:
-            current = open(OUT, encoding="utf-8").read()
-        except OSError:
-            current = None
-        if current != text:
-            print(f"{OUT} is out of date: rerun tools/gen_repair_corpus.py", file=sys.stderr)
-            return 1
-        return 0
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, render(), "tools/gen_repair_corpus.py")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ import os
 import sys
 import unicodedata
 
+from generated_file import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "repair", "tables", "char_classes.cpp")
 
@@ -159,20 +161,7 @@ def render():
 
 
 def main():
-    text = render()
-    if "--check" in sys.argv[1:]:
-        try:
-            current = open(OUT, encoding="utf-8").read()
-        except OSError:
-            current = None
-        if current != text:
-            print(f"{OUT} is out of date: rerun tools/gen_repair_tables.py", file=sys.stderr)
-            return 1
-        return 0
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, render(), "tools/gen_repair_tables.py")
 
 
 if __name__ == "__main__":
