@@ -1,4 +1,6 @@
 // Reverse maps of the single-byte sets: code point to byte, sorted for bisection by the encoder.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "charconv.h"
@@ -14,23 +16,20 @@ void build_reverse_map(charconv_encoding* encoding) {
         encoding->reverse_map != nullptr)
         return;
     const uint32_t* table = encoding->to_unicode;
-    int32_t defined = 0;
-    for (int b = 0; b < 256; b++)
-        if (is_defined(table[b])) defined++;
-    auto* map = static_cast<sb_reverse_entry*>(std::malloc(sizeof(sb_reverse_entry) * defined));
-    if (map == nullptr) return;  // the encoder falls back to scanning the table
+    // Code point and byte packed in one key: sorted, equal code points end with their highest
+    // byte. Sorting plain integers on the stack costs a fraction of qsort's calls and buffer.
+    uint64_t keys[256];
     int32_t n = 0;
     for (int b = 0; b < 256; b++)
-        if (is_defined(table[b])) map[n++] = sb_reverse_entry{table[b], static_cast<uint8_t>(b)};
-    std::qsort(map, static_cast<size_t>(n), sizeof(sb_reverse_entry), sb_reverse_cmp);
-    // Collapse equal code points, keeping the highest byte whatever order qsort left them in.
+        if (is_defined(table[b])) keys[n++] = uint64_t{table[b]} << 8 | uint64_t(b);
+    std::sort(keys, keys + n);
     int32_t k = 0;
-    for (int32_t i = 0; i < n; i++) {
-        if (k == 0 || map[i].codepoint != map[k - 1].codepoint)
-            map[k++] = map[i];
-        else if (map[i].byte > map[k - 1].byte)
-            map[k - 1].byte = map[i].byte;
-    }
+    for (int32_t i = 0; i < n; i++)
+        if (i + 1 == n || keys[i + 1] >> 8 != keys[i] >> 8) keys[k++] = keys[i];
+    auto* map = static_cast<sb_reverse_entry*>(std::malloc(sizeof(sb_reverse_entry) * (k > 0 ? k : 1)));
+    if (map == nullptr) return;  // the encoder falls back to scanning the table
+    for (int32_t i = 0; i < k; i++)
+        map[i] = sb_reverse_entry{uint32_t(keys[i] >> 8), static_cast<uint8_t>(keys[i] & 0xFF)};
     encoding->reverse_map = map;
     encoding->reverse_count = k;
     build_sb_tables(encoding);

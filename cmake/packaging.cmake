@@ -41,6 +41,12 @@ add_custom_command(OUTPUT ${pkg_dir}/changelog.gz
   DEPENDS ${pkg_dir}/changelog VERBATIM)
 add_custom_target(mojisift_changelog ALL DEPENDS ${pkg_dir}/changelog.gz)
 install(FILES ${pkg_dir}/copyright ${pkg_dir}/changelog.gz DESTINATION ${doc_dir})
+# Statically linked programs are deliberate (start-up time): lintian is told so.
+if(MOJISIFT_LINK_STATIC)
+  file(WRITE ${pkg_dir}/lintian-overrides "${PROJECT_NAME}: statically-linked-binary\n")
+  install(FILES ${pkg_dir}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${PROJECT_NAME})
+endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "the mojisift developers")

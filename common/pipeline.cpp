@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "huge_pages.h"
 #include "output.h"
 #include "yarn.h"
 
@@ -151,12 +152,11 @@ static void worker(void* arg) {
 int pipeline_make_room(Job* job, const void* bytes, int32_t len) {
     int64_t need = int64_t(job->outlen) + len + 1;
     if (need <= Geometry.out_max) {
+        // The slot's buffer reserves out_max bytes: growing moves nothing, and the pages come
+        // as they are first written.
         int64_t size = int64_t(job->outsize) * 2;
         if (size < need) size = need;
         if (size > Geometry.out_max) size = Geometry.out_max;
-        uint8_t* grown = static_cast<uint8_t*>(std::realloc(job->out, size_t(size)));
-        if (grown == nullptr) allocation_failed();
-        job->out = grown;
         job->outsize = int32_t(size);
         return 0;
     }
@@ -198,14 +198,14 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
         JobOwnOutsize == nullptr)
         allocation_failed();
     for (int32_t c = 0; c < Geometry.chunks; c++) {
-        Chunks[c].data = static_cast<uint8_t*>(std::malloc(Geometry.chunk_size));
+        Chunks[c].data = static_cast<uint8_t*>(huge_alloc(Geometry.chunk_size));
         if (Chunks[c].data == nullptr) allocation_failed();
         Chunks[c].size = Geometry.chunk_size;
     }
     for (int32_t s = 0; s < SlotCount; s++) {
         Slots[s].lines =
             static_cast<LineEntry*>(std::malloc(size_t(Geometry.batch_lines) * sizeof(LineEntry)));
-        Slots[s].out = static_cast<uint8_t*>(std::malloc(size_t(Geometry.out_initial)));
+        Slots[s].out = static_cast<uint8_t*>(huge_alloc(size_t(Geometry.out_max)));
         if (Slots[s].lines == nullptr || Slots[s].out == nullptr) allocation_failed();
         Slots[s].outsize = Geometry.out_initial;
     }
@@ -336,9 +336,9 @@ void pipeline_finish() {
     }
     for (int32_t s = 0; s < SlotCount; s++) {
         std::free(Slots[s].lines);
-        std::free(Slots[s].out);
+        huge_free(Slots[s].out, size_t(Geometry.out_max));
     }
-    for (int32_t c = 0; c < Geometry.chunks; c++) std::free(Chunks[c].data);
+    for (int32_t c = 0; c < Geometry.chunks; c++) huge_free(Chunks[c].data, Geometry.chunk_size);
     std::free(Chunks);
     std::free(Slots);
     std::free(Jobs);

@@ -24,7 +24,8 @@ struct PipelineGeometry {
     int32_t batch_bytes;       // a batch is closed once its lines hold this many bytes
     int32_t slots_per_thread;  // batch slots per worker thread (two more in all)
     int32_t out_initial;       // first size of a batch's output buffer
-    int32_t out_max;           // the size it may grow to; beyond, it is written out in turn
+    int32_t out_max;           // the size it may grow to (reserved on huge pages at the start,
+                               // touched as written); beyond, it is written out in turn
 };
 
 // The production sizes: chunks of 1.25 MiB, batches of 256 lines or 64 KiB.

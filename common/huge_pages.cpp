@@ -1,0 +1,36 @@
+// Large buffers mapped on 2 MiB boundaries and advised for transparent huge pages.
+#include "huge_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t{1} << 21;
+
+size_t rounded(size_t size) { return (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
+
+}  // namespace
+
+void* huge_alloc(size_t size) {
+    const size_t length = rounded(size > 0 ? size : 1);
+    // Mapped one huge page longer, then trimmed to the aligned part.
+    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t tail = aligned + length, end = start + length + HUGE_PAGE;
+    if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+    void* p = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    madvise(p, length, MADV_HUGEPAGE);  // advice only: plain pages if refused
+#endif
+    return p;
+}
+
+void huge_free(void* p, size_t size) {
+    if (p != nullptr) munmap(p, rounded(size > 0 ? size : 1));
+}
