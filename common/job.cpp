@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "huge_pages.h"
+
 int job_prepare(Job* job) {
     std::memset(job, 0, sizeof *job);
     job->out = static_cast<uint8_t*>(std::malloc(JOB_OUTSIZE));
-    job->seen = static_cast<uint64_t*>(std::calloc(JOB_SEENSIZE, sizeof(uint64_t)));
+    job->seen = static_cast<uint64_t*>(huge_alloc(JOB_SEENSIZE * sizeof(uint64_t)));
     job->scratch = static_cast<uint8_t*>(std::malloc(JOB_SCRATCHSIZE));
     job->sugg = static_cast<Suggestion*>(std::calloc(JOB_SUGGSIZE, sizeof(Suggestion)));
     if (job->out == nullptr || job->seen == nullptr || job->scratch == nullptr ||
@@ -21,7 +23,7 @@ int job_prepare(Job* job) {
 
 void job_release(Job* job) {
     std::free(job->out);
-    std::free(job->seen);
+    huge_free(job->seen, size_t(job->seensize) * sizeof(uint64_t));
     std::free(job->scratch);
     std::free(job->sugg);
     job->out = nullptr;

@@ -49,7 +49,8 @@ struct Job {
     uint8_t* out;        // output buffer (the batch's own while a batch is in work)
     int32_t outlen;      // bytes of out in use; always below outsize between calls
     int32_t outsize;
-    uint64_t* seen;      // deduplication slots, 0 = empty; owned, reallocated as it grows
+    uint64_t* seen;      // deduplication slots, 0 = empty; owned (huge_alloc, seensize slots),
+                         // reallocated as it grows
     int32_t seensize;    // slots in seen, a power of two
     int32_t seencount;   // slots filled for the current input
     uint8_t* scratch;    // result buffer of every conversion

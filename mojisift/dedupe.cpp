@@ -7,6 +7,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "huge_pages.h"
+
 uint64_t result_hash(const uint8_t* bytes, int32_t n) {
     return XXH3_64bits(bytes, n > 0 ? static_cast<size_t>(n) : 0);
 }
@@ -37,13 +39,14 @@ int64_t probe(const uint64_t* seen, int32_t size, uint64_t key) {
 bool grow(Job* job) {
     const int32_t size = job->seensize;
     if (size > (1 << 29)) return false;
-    uint64_t* bigger = static_cast<uint64_t*>(std::calloc(size_t(size) * 2, sizeof(uint64_t)));
+    // On huge pages: a large table is written all over, a page fault for every 4 KiB else.
+    uint64_t* bigger = static_cast<uint64_t*>(huge_alloc(size_t(size) * 2 * sizeof(uint64_t)));
     if (bigger == nullptr) return false;
     for (int32_t i = 0; i < size; i++) {
         const uint64_t v = job->seen[i];
         if (v != 0) bigger[probe(bigger, size * 2, v & ~MARK)] = v;
     }
-    std::free(job->seen);
+    huge_free(job->seen, size_t(size) * sizeof(uint64_t));
     job->seen = bigger;
     job->seensize = size * 2;
     return true;
@@ -76,9 +79,9 @@ void result_seen_clear(Job* job) {
     if (job->seensize > JOB_SEENSIZE) {
         // An unusually large input: back to the starting size (or keep the large table, emptied,
         // when the small one cannot be had).
-        uint64_t* small = static_cast<uint64_t*>(std::calloc(JOB_SEENSIZE, sizeof(uint64_t)));
+        uint64_t* small = static_cast<uint64_t*>(huge_alloc(JOB_SEENSIZE * sizeof(uint64_t)));
         if (small != nullptr) {
-            std::free(job->seen);
+            huge_free(job->seen, size_t(job->seensize) * sizeof(uint64_t));
             job->seen = small;
             job->seensize = JOB_SEENSIZE;
         } else {

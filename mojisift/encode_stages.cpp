@@ -2,6 +2,7 @@
 #include "encode_stages.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "chains.h"
 #include "dedupe.h"
@@ -45,22 +46,36 @@ int32_t targets_left(FirstStep* seen, int32_t* count, const uint8_t* text, int32
     return -1;
 }
 
+struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// The first-step text buffer of the calling thread, of at least `size` bytes, kept for its later
+// inputs (a fresh buffer per input would be mapped, faulted in and unmapped each time).
+uint8_t* interim_buffer(int32_t size) {
+    thread_local std::unique_ptr<uint8_t, FreeBytes> buffer;
+    thread_local int32_t capacity = 0;
+    if (size < 1) size = 1;
+    if (capacity < size) {
+        buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(size))));
+        capacity = buffer ? size : 0;
+    }
+    return buffer.get();
+}
+
 }  // namespace
 
 void transcode_stage(SearchInput* s) {
     Job* job = s->job;
     const int32_t size = job->scratchsize;
-    uint8_t* interim = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    uint8_t* interim = interim_buffer(size);
     if (interim == nullptr) return;
     // Any depth above 1 is one extra step: the most promising first-step results are kept for it.
     ChainEntry* chains = nullptr;
     int32_t chaincount = 0;
     if (MaxDepth > 1) {
         chains = static_cast<ChainEntry*>(std::calloc(CHAIN_SLOTS, sizeof(ChainEntry)));
-        if (chains == nullptr) {
-            std::free(interim);
-            return;
-        }
+        if (chains == nullptr) return;
     }
 
     StrategyPass& pass = strategy_pass();
@@ -70,7 +85,6 @@ void transcode_stage(SearchInput* s) {
         first_steps = static_cast<FirstStep*>(std::malloc(sizeof(FirstStep) * size_t(Num_encodings > 0 ? Num_encodings : 1)));
         if (first_steps == nullptr) {
             std::free(chains);
-            std::free(interim);
             return;
         }
     }
@@ -119,5 +133,4 @@ void transcode_stage(SearchInput* s) {
     if (chaincount > 0) chain_stage(s, chains, chaincount, interim);
     std::free(first_steps);
     std::free(chains);
-    std::free(interim);
 }

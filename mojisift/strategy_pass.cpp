@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
+
+#include "huge_pages.h"
 
 ReplacementCache::ReplacementCache() : used_(0), arena_used_(0) {
     std::memset(keys_, 0, sizeof keys_);
@@ -167,8 +170,24 @@ bool PassDigests::grow() {
     return true;
 }
 
+namespace {
+
+// The pass memory of a thread lies on huge pages: its tables are written all over.
+struct PassRelease {
+    void operator()(StrategyPass* pass) const {
+        pass->~StrategyPass();
+        huge_free(pass, sizeof(StrategyPass));
+    }
+};
+
+}  // namespace
+
 StrategyPass& strategy_pass() {
-    thread_local std::unique_ptr<StrategyPass> pass;
-    if (!pass) pass.reset(new StrategyPass);
+    thread_local std::unique_ptr<StrategyPass, PassRelease> pass;
+    if (!pass) {
+        void* memory = huge_alloc(sizeof(StrategyPass));
+        if (memory == nullptr) throw std::bad_alloc();
+        pass.reset(new (memory) StrategyPass);
+    }
     return *pass;
 }
