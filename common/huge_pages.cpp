@@ -31,6 +31,8 @@ void* huge_alloc(size_t size) {
     return p;
 }
 
+size_t huge_capacity(size_t size) { return rounded(size > 0 ? size : 1); }
+
 void huge_free(void* p, size_t size) {
     if (p != nullptr) munmap(p, rounded(size > 0 ? size : 1));
 }

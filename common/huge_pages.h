@@ -8,5 +8,8 @@
 // Returns null when the memory cannot be had.
 void* huge_alloc(size_t size);
 
+// The bytes a huge_alloc of `size` actually maps (whole huge pages), all of them usable.
+size_t huge_capacity(size_t size);
+
 // Gives back a huge_alloc buffer of `size` bytes (the size it was asked with). Null does nothing.
 void huge_free(void* p, size_t size);

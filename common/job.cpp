@@ -9,7 +9,9 @@
 int job_prepare(Job* job) {
     std::memset(job, 0, sizeof *job);
     job->out = static_cast<uint8_t*>(std::malloc(JOB_OUTSIZE));
-    job->seen = static_cast<uint64_t*>(huge_alloc(JOB_SEENSIZE * sizeof(uint64_t)));
+    // A huge page's worth: a table that grows for a large input stays in it up to 262,144 slots.
+    job->seen_capacity = int32_t(huge_capacity(JOB_SEENSIZE * sizeof(uint64_t)) / sizeof(uint64_t));
+    job->seen = static_cast<uint64_t*>(huge_alloc(size_t(job->seen_capacity) * sizeof(uint64_t)));
     job->scratch = static_cast<uint8_t*>(std::malloc(JOB_SCRATCHSIZE));
     job->sugg = static_cast<Suggestion*>(std::calloc(JOB_SUGGSIZE, sizeof(Suggestion)));
     if (job->out == nullptr || job->seen == nullptr || job->scratch == nullptr ||
@@ -23,7 +25,10 @@ int job_prepare(Job* job) {
 
 void job_release(Job* job) {
     std::free(job->out);
-    huge_free(job->seen, size_t(job->seensize) * sizeof(uint64_t));
+    huge_free(job->seen, size_t(job->seen_capacity) * sizeof(uint64_t));
+    huge_free(job->seen_spare, size_t(job->seen_spare_capacity) * sizeof(uint64_t));
+    job->seen_spare = nullptr;
+    job->seen_capacity = job->seen_spare_capacity = 0;
     std::free(job->scratch);
     std::free(job->sugg);
     job->out = nullptr;

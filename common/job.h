@@ -49,10 +49,13 @@ struct Job {
     uint8_t* out;        // output buffer (the batch's own while a batch is in work)
     int32_t outlen;      // bytes of out in use; always below outsize between calls
     int32_t outsize;
-    uint64_t* seen;      // deduplication slots, 0 = empty; owned (huge_alloc, seensize slots),
-                         // reallocated as it grows
+    uint64_t* seen;      // deduplication slots, 0 = empty; owned (huge_alloc, room for
+                         // seen_capacity slots), the table moves to seen_spare as it grows
     int32_t seensize;    // slots in seen, a power of two
     int32_t seencount;   // slots filled for the current input
+    int32_t seen_capacity;        // slots seen's memory holds
+    uint64_t* seen_spare;         // the memory a growing table moves to (huge_alloc), or null
+    int32_t seen_spare_capacity;  // slots seen_spare holds
     uint8_t* scratch;    // result buffer of every conversion
     int32_t scratchsize;
     Suggestion* sugg;    // suggestion slots, sorted by descending score

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -35,18 +36,32 @@ int64_t probe(const uint64_t* seen, int32_t size, uint64_t key) {
     return -1;
 }
 
-// Moves every recorded key into a table twice the size. False when it cannot be allocated.
+// The largest table memory kept from one input to the next: one huge page.
+constexpr size_t KEPT_BYTES = size_t{1} << 21;
+
+// Moves every recorded key into a table twice the size, in the spare memory (which becomes the
+// table's, the table's old memory the spare). False when memory cannot be had.
 bool grow(Job* job) {
     const int32_t size = job->seensize;
     if (size > (1 << 29)) return false;
-    // On huge pages: a large table is written all over, a page fault for every 4 KiB else.
-    uint64_t* bigger = static_cast<uint64_t*>(huge_alloc(size_t(size) * 2 * sizeof(uint64_t)));
-    if (bigger == nullptr) return false;
+    const size_t bytes = size_t(size) * 2 * sizeof(uint64_t);
+    if (job->seen_spare == nullptr || size_t(job->seen_spare_capacity) * sizeof(uint64_t) < bytes) {
+        // On huge pages: a large table is written all over, a page fault for every 4 KiB else.
+        uint64_t* spare = static_cast<uint64_t*>(huge_alloc(bytes));
+        if (spare == nullptr) return false;
+        huge_free(job->seen_spare, size_t(job->seen_spare_capacity) * sizeof(uint64_t));
+        job->seen_spare = spare;
+        job->seen_spare_capacity = int32_t(huge_capacity(bytes) / sizeof(uint64_t));
+    } else {
+        std::memset(job->seen_spare, 0, bytes);  // kept from an earlier input
+    }
+    uint64_t* bigger = job->seen_spare;
     for (int32_t i = 0; i < size; i++) {
         const uint64_t v = job->seen[i];
         if (v != 0) bigger[probe(bigger, size * 2, v & ~MARK)] = v;
     }
-    huge_free(job->seen, size_t(size) * sizeof(uint64_t));
+    job->seen_spare = job->seen;
+    std::swap(job->seen_capacity, job->seen_spare_capacity);
     job->seen = bigger;
     job->seensize = size * 2;
     return true;
@@ -77,15 +92,27 @@ int result_seen(Job* job, uint64_t h, int transcode) {
 
 void result_seen_clear(Job* job) {
     if (job->seensize > JOB_SEENSIZE) {
-        // An unusually large input: back to the starting size (or keep the large table, emptied,
-        // when the small one cannot be had).
-        uint64_t* small = static_cast<uint64_t*>(huge_alloc(JOB_SEENSIZE * sizeof(uint64_t)));
-        if (small != nullptr) {
-            huge_free(job->seen, size_t(job->seensize) * sizeof(uint64_t));
-            job->seen = small;
-            job->seensize = JOB_SEENSIZE;
+        // An unusually large input: back to the starting size. Memory of up to one huge page is
+        // kept for the next large input; more is given back (and the large table kept, emptied,
+        // when a small one cannot be had).
+        if (size_t(job->seen_spare_capacity) * sizeof(uint64_t) > KEPT_BYTES) {
+            huge_free(job->seen_spare, size_t(job->seen_spare_capacity) * sizeof(uint64_t));
+            job->seen_spare = nullptr;
+            job->seen_spare_capacity = 0;
+        }
+        if (size_t(job->seen_capacity) * sizeof(uint64_t) > KEPT_BYTES) {
+            uint64_t* small = static_cast<uint64_t*>(huge_alloc(KEPT_BYTES));
+            if (small != nullptr) {
+                huge_free(job->seen, size_t(job->seen_capacity) * sizeof(uint64_t));
+                job->seen = small;
+                job->seen_capacity = int32_t(KEPT_BYTES / sizeof(uint64_t));
+                job->seensize = JOB_SEENSIZE;
+            } else {
+                std::memset(job->seen, 0, sizeof(uint64_t) * size_t(job->seensize));
+            }
         } else {
-            std::memset(job->seen, 0, sizeof(uint64_t) * size_t(job->seensize));
+            std::memset(job->seen, 0, sizeof(uint64_t) * JOB_SEENSIZE);
+            job->seensize = JOB_SEENSIZE;
         }
     } else if (job->seencount <= JOB_SEENLOG) {
         // Most inputs fill a few slots: emptying just those saves a 64 KiB fill per input.
