@@ -55,12 +55,14 @@ with open(sys.argv[2], "wb") as f:
 PY
 fi
 
-seconds() {  # seconds CMD...: wall time of one run, output discarded
+seconds() {  # seconds CMD...: wall time of one run in ms, output discarded
+  # Bash's own clock in microseconds: no `date` process is started around the run, so only the
+  # command itself is timed.
   local start end
-  start=$(date +%s%N)
+  start=${EPOCHREALTIME//[.,]/}
   "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000000 ))"
+  end=${EPOCHREALTIME//[.,]/}
+  echo "$(( (end - start) / 1000 ))"
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 

@@ -10,15 +10,17 @@ old=${3:-}
 bin="$build/mojisift"
 input=$'caf\xc3\x83\xc2\xa9'   # the UTF-8 bytes of the garbled text "cafÃ©"
 
+# Wall times come from bash's own clock ($EPOCHREALTIME): no `date` process runs around the
+# command, whose start-up would otherwise weigh on runs this short.
 time_runs() {  # time_runs RUNS ARGS...: records written, then the wall time of each run
   local n=$1; shift
   echo "mojisift $*: $("$bin" "$@" 2>/dev/null | wc -l) records"
   for i in $(seq "$n"); do
     local start end
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME//[.,]/}
     "$bin" "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    echo "  run $i: $(( (end - start) / 1000000 )) ms"
+    end=${EPOCHREALTIME//[.,]/}
+    echo "  run $i: $(( (end - start) / 1000 )) ms"
   done
 }
 
@@ -30,10 +32,10 @@ if [ -n "$old" ]; then
   for i in $(seq "$runs"); do
     for which in new old; do
       b=$bin; [ $which = old ] && b=$old
-      start=$(date +%s%N)
+      start=${EPOCHREALTIME//[.,]/}
       "$b" -m all "$input" >/dev/null 2>&1
-      end=$(date +%s%N)
-      if [ $which = new ]; then new_ms+=($(( (end - start) / 1000000 ))); else old_ms+=($(( (end - start) / 1000000 ))); fi
+      end=${EPOCHREALTIME//[.,]/}
+      if [ $which = new ]; then new_ms+=($(( (end - start) / 1000 ))); else old_ms+=($(( (end - start) / 1000 ))); fi
     done
   done
   med() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
