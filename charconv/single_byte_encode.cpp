@@ -60,6 +60,87 @@ int32_t encode_by_map(const charconv_encoding* encoding, const uint8_t* in, int3
     return pos;
 }
 
+#if defined(__SSE2__)
+// Bit i set where byte i of v is a UTF-8 continuation byte (0x80 to 0xBF).
+inline uint32_t continuation_bits(__m128i v) {
+    const __m128i top2 = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(top2, _mm_set1_epi8(static_cast<char>(0x80)))));
+}
+
+// Bit i set where byte i of v leads a two-byte sequence (0xC2 to 0xDF: b - 0xC2 at most 0x1D).
+inline uint32_t lead2_bits(__m128i v) {
+    const __m128i rebased = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(rebased, _mm_set1_epi8(0x1D)), rebased)));
+}
+
+constexpr int32_t block = 32;
+
+// Encodes the 32 bytes at `in` into out when they hold only ASCII and well-formed two-byte
+// sequences (the last may end on the 33rd byte) and every character has a byte in the set, with
+// one read of the direct table per character and no branch on a character's length. For a set
+// that keeps ASCII as itself (`ascii_runs`), the ASCII before each sequence is moved sixteen bytes
+// at a time: the block then reads up to 48 bytes and writes up to 48, else 33 and 32. Returns the
+// input bytes taken (32 or 33) and sets *written; or returns 0, having written nothing the caller
+// keeps; or -1, with nothing written, for an all-ASCII block of an `ascii_runs` set (the caller
+// copies runs).
+int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* out, int32_t* written,
+                              bool ascii_runs) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(v0)) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(v1)) << 16;
+    if (high == 0 && ascii_runs) return -1;
+    const uint32_t cont = continuation_bits(v0) | continuation_bits(v1) << 16;
+    const uint32_t lead = lead2_bits(v0) | lead2_bits(v1) << 16;
+    const uint32_t cont_next = continuation_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1))) |
+                               continuation_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 17))) << 16;
+    // Every byte above 0x7F a lead or a continuation, each lead followed by a continuation and
+    // each continuation preceded by a lead (the first byte starts a character).
+    if (high != (lead | cont) || lead != cont_next || (cont & 1) != 0) return 0;
+    uint32_t miss = 0;
+    uint8_t* to = out;
+    if (ascii_runs) {
+        // Each stretch of ASCII before a sequence is stored whole, sixteen bytes (32 for a long
+        // stretch), of which the sequence's byte and what follows overwrite all but the stretch.
+        const uint8_t* from = in;
+        uint32_t leads = lead;
+        while (leads != 0) {
+            const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctz(leads));
+            leads &= leads - 1;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+            if (seq - from > 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+            to += seq - from;
+            const uint16_t e = low[((seq[0] << 6) + seq[1] - 0x80u) & 0x7FF];
+            miss |= e;
+            *to++ = static_cast<uint8_t>(e);
+            from = seq + 2;
+        }
+        // The ASCII after the last sequence; none when it ended on the block's last byte or
+        // beyond.
+        if (from < in + block) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+            if (in + block - from > 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+            to += in + block - from;
+        }
+    } else {
+        uint32_t starts = ~cont;
+        while (starts != 0) {
+            const uint8_t* c = in + static_cast<uint32_t>(__builtin_ctz(starts));
+            starts &= starts - 1;
+            const uint32_t two = ((c[0] << 6) + c[1] - 0x80u) & 0x7FF;
+            const uint16_t e = low[c[0] < 0x80 ? c[0] : two];
+            miss |= e;
+            *to++ = static_cast<uint8_t>(e);
+        }
+    }
+    if ((miss & 0x100) != 0) return 0;
+    *written = static_cast<int32_t>(to - out);
+    return block + static_cast<int32_t>(lead >> 31);
+}
+#endif
+
 }  // namespace
 
 int32_t charconv_sb_encode_byte(const charconv_encoding* encoding, uint32_t codepoint) {
@@ -81,7 +162,21 @@ int32_t single_byte_encode(const charconv_encoding* encoding, const uint8_t* in,
     const bool ascii = t->ascii_encode != 0;
     int32_t pos = 0;
     int32_t i = 0;
+    int32_t bytewise_until = 0;  // a block that could not be taken whole goes character by character
     while (i < in_len) {
+#if defined(__SSE2__)
+        if (i >= bytewise_until && in_len - i >= (ascii ? block + 16 : block + 1) &&
+            out_size - pos >= (ascii ? block + 16 : block)) {
+            int32_t written = 0;
+            const int32_t taken = encode_two_byte_block(t->low, in + i, out + pos, &written, ascii);
+            if (taken > 0) {
+                i += taken;
+                pos += written;
+                continue;
+            }
+            if (taken == 0) bytewise_until = i + block;
+        }
+#endif
         if (ascii && in[i] < 0x80) {
             // A run of eight or more ASCII bytes is copied a vector or a word at a time, a
             // shorter one (a space between words of another script) byte by byte.
