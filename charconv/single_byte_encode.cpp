@@ -1,5 +1,7 @@
 // The single-byte encoder: one byte per character, from the set's two-level reverse table, with
 // ASCII runs copied whole where the set encodes ASCII as itself.
+#include <type_traits>
+
 #include "ascii_run.h"
 #include "charconv.h"
 #include "encode_internal.h"
@@ -104,17 +106,31 @@ int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* o
         // stretch), of which the sequence's byte and what follows overwrite all but the stretch.
         const uint8_t* from = in;
         uint32_t leads = lead;
-        while (leads != 0) {
-            const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctz(leads));
-            leads &= leads - 1;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-            if (seq - from > 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
-            to += seq - from;
-            const uint16_t e = low[((seq[0] << 6) + seq[1] - 0x80u) & 0x7FF];
-            miss |= e;
-            *to++ = static_cast<uint8_t>(e);
-            from = seq + 2;
+        const auto encode_leads = [&](auto long_stretches) {
+            while (leads != 0) {
+                const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctz(leads));
+                leads &= leads - 1;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+                if (long_stretches && seq - from > 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+                to += seq - from;
+                const uint16_t e = low[((seq[0] << 6) + seq[1] - 0x80u) & 0x7FF];
+                miss |= e;
+                *to++ = static_cast<uint8_t>(e);
+                from = seq + 2;
+            }
+        };
+        // Bit i of `run` set where bytes i to i + 16 are all ASCII: a stretch longer than sixteen.
+        uint32_t run = ~high;
+        run &= run >> 1;
+        run &= run >> 2;
+        run &= run >> 4;
+        run &= run >> 8;
+        run &= run >> 1;
+        if (run != 0) {
+            encode_leads(std::true_type());
+        } else {
+            encode_leads(std::false_type());
         }
         // The ASCII after the last sequence; none when it ended on the block's last byte or
         // beyond.
