@@ -1,5 +1,6 @@
 // The single-byte encoder: one byte per character, from the set's two-level reverse table, with
 // ASCII runs copied whole where the set encodes ASCII as itself.
+#include <cstddef>
 #include <type_traits>
 
 #include "ascii_run.h"
@@ -75,44 +76,57 @@ inline uint32_t lead2_bits(__m128i v) {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(rebased, _mm_set1_epi8(0x1D)), rebased)));
 }
 
-constexpr int32_t block = 32;
+constexpr int32_t block = 64;
 
-// Encodes the 32 bytes at `in` into out when they hold only ASCII and well-formed two-byte
-// sequences (the last may end on the 33rd byte) and every character has a byte in the set, with
+// Sixteen bytes of each of four vectors, as one mask of 64 bits.
+template <typename F>
+inline uint64_t block_bits(const uint8_t* p, F bits_of) {
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k)
+        m |= static_cast<uint64_t>(bits_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)))) << (16 * k);
+    return m;
+}
+
+// Copies the n bytes at from to to (0 < n < 64) in pieces of sixteen: up to fifteen bytes past
+// both ends are read and written.
+inline void copy_stretch(const uint8_t* from, uint8_t* to, ptrdiff_t n) {
+    for (ptrdiff_t k = 0; k < n; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+}
+
+// Encodes the 64 bytes at `in` into out when they hold only ASCII and well-formed two-byte
+// sequences (the last may end on the 65th byte) and every character has a byte in the set, with
 // one read of the direct table per character and no branch on a character's length. For a set
 // that keeps ASCII as itself (`ascii_runs`), the ASCII before each sequence is moved sixteen bytes
-// at a time: the block then reads up to 48 bytes and writes up to 48, else 33 and 32. Returns the
-// input bytes taken (32 or 33) and sets *written; or returns 0, having written nothing the caller
-// keeps; or -1, with nothing written, for an all-ASCII block of an `ascii_runs` set (the caller
-// copies runs).
+// at a time. The block reads up to 80 bytes and writes up to 80. Returns the input bytes taken
+// (64 or 65) and sets *written; or returns 0, having written nothing the caller keeps; or -1,
+// with nothing written, for an all-ASCII block of an `ascii_runs` set (the caller copies runs).
 int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* out, int32_t* written,
                               bool ascii_runs) {
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-    const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(v0)) |
-                          static_cast<uint32_t>(_mm_movemask_epi8(v1)) << 16;
+    const uint64_t high = block_bits(in, [](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); });
     if (high == 0 && ascii_runs) return -1;
-    const uint32_t cont = continuation_bits(v0) | continuation_bits(v1) << 16;
-    const uint32_t lead = lead2_bits(v0) | lead2_bits(v1) << 16;
-    const uint32_t cont_next = continuation_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1))) |
-                               continuation_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 17))) << 16;
+    const uint64_t cont = block_bits(in, continuation_bits);
+    const uint64_t lead = block_bits(in, lead2_bits);
+    const uint64_t cont_next = block_bits(in + 1, continuation_bits);
     // Every byte above 0x7F a lead or a continuation, each lead followed by a continuation and
     // each continuation preceded by a lead (the first byte starts a character).
     if (high != (lead | cont) || lead != cont_next || (cont & 1) != 0) return 0;
     uint32_t miss = 0;
     uint8_t* to = out;
     if (ascii_runs) {
-        // Each stretch of ASCII before a sequence is stored whole, sixteen bytes (32 for a long
+        // Each stretch of ASCII before a sequence is stored whole, sixteen bytes (more for a long
         // stretch), of which the sequence's byte and what follows overwrite all but the stretch.
         const uint8_t* from = in;
-        uint32_t leads = lead;
+        uint64_t leads = lead;
         const auto encode_leads = [&](auto long_stretches) {
             while (leads != 0) {
-                const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctz(leads));
+                const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctzll(leads));
                 leads &= leads - 1;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-                if (long_stretches && seq - from > 16)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+                if (long_stretches) {
+                    copy_stretch(from, to, seq - from);
+                } else {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+                }
                 to += seq - from;
                 const uint16_t e = low[((seq[0] << 6) + seq[1] - 0x80u) & 0x7FF];
                 miss |= e;
@@ -121,7 +135,7 @@ int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* o
             }
         };
         // Bit i of `run` set where bytes i to i + 16 are all ASCII: a stretch longer than sixteen.
-        uint32_t run = ~high;
+        uint64_t run = ~high;
         run &= run >> 1;
         run &= run >> 2;
         run &= run >> 4;
@@ -135,15 +149,13 @@ int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* o
         // The ASCII after the last sequence; none when it ended on the block's last byte or
         // beyond.
         if (from < in + block) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-            if (in + block - from > 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+            copy_stretch(from, to, in + block - from);
             to += in + block - from;
         }
     } else {
-        uint32_t starts = ~cont;
+        uint64_t starts = ~cont;
         while (starts != 0) {
-            const uint8_t* c = in + static_cast<uint32_t>(__builtin_ctz(starts));
+            const uint8_t* c = in + static_cast<uint32_t>(__builtin_ctzll(starts));
             starts &= starts - 1;
             const uint32_t two = ((c[0] << 6) + c[1] - 0x80u) & 0x7FF;
             const uint16_t e = low[c[0] < 0x80 ? c[0] : two];
@@ -153,7 +165,7 @@ int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* o
     }
     if ((miss & 0x100) != 0) return 0;
     *written = static_cast<int32_t>(to - out);
-    return block + static_cast<int32_t>(lead >> 31);
+    return block + static_cast<int32_t>(lead >> 63);
 }
 #endif
 
