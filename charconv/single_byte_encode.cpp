@@ -1,5 +1,6 @@
-// The single-byte encoder: one byte per character, from the set's two-level reverse table, with
-// ASCII runs copied whole where the set encodes ASCII as itself.
+// The single-byte encoder: one byte per character, from the set's reverse tables (a direct table
+// for U+0000 to U+07FF, taken 64 input bytes at a time where they hold only ASCII and two-byte
+// sequences), with ASCII runs copied whole where the set encodes ASCII as itself.
 #include <cstddef>
 #include <type_traits>
 

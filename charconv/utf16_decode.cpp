@@ -1,5 +1,6 @@
 // UTF-16 decoding in a fixed byte order; the byte order mark is read by the frame. Runs of ASCII
-// units are narrowed sixteen at a time; other units are written inline.
+// units are narrowed sixteen, eight or four at a time; other units are written inline, each in
+// one store.
 #include <cstring>
 
 #include "decode_internal.h"
