@@ -95,17 +95,16 @@ inline void copy_stretch(const uint8_t* from, uint8_t* to, ptrdiff_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
 }
 
-// Encodes the 64 bytes at `in` into out when they hold only ASCII and well-formed two-byte
-// sequences (the last may end on the 65th byte) and every character has a byte in the set, with
-// one read of the direct table per character and no branch on a character's length. For a set
-// that keeps ASCII as itself (`ascii_runs`), the ASCII before each sequence is moved sixteen bytes
-// at a time. The block reads up to 80 bytes and writes up to 80. Returns the input bytes taken
-// (64 or 65) and sets *written; or returns 0, having written nothing the caller keeps; or -1,
-// with nothing written, for an all-ASCII block of an `ascii_runs` set (the caller copies runs).
-int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* out, int32_t* written,
-                              bool ascii_runs) {
+// Encodes the 64 bytes at `in` into out, for a set that keeps ASCII as itself, when they hold
+// only ASCII and well-formed two-byte sequences (the last may end on the 65th byte) and every
+// character has a byte in the set: one read of the direct table per sequence, and the ASCII
+// before each sequence moved sixteen bytes at a time. The block reads up to 80 bytes and writes
+// up to 80. Returns the input bytes taken (64 or 65) and sets *written; or returns 0, having
+// written nothing the caller keeps; or -1, with nothing written, when the block is all ASCII
+// (the caller copies runs).
+int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* out, int32_t* written) {
     const uint64_t high = block_bits(in, [](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); });
-    if (high == 0 && ascii_runs) return -1;
+    if (high == 0) return -1;
     const uint64_t cont = block_bits(in, continuation_bits);
     const uint64_t lead = block_bits(in, lead2_bits);
     const uint64_t cont_next = block_bits(in + 1, continuation_bits);
@@ -114,55 +113,43 @@ int32_t encode_two_byte_block(const uint16_t* low, const uint8_t* in, uint8_t* o
     if (high != (lead | cont) || lead != cont_next || (cont & 1) != 0) return 0;
     uint32_t miss = 0;
     uint8_t* to = out;
-    if (ascii_runs) {
-        // Each stretch of ASCII before a sequence is stored whole, sixteen bytes (more for a long
-        // stretch), of which the sequence's byte and what follows overwrite all but the stretch.
-        const uint8_t* from = in;
-        uint64_t leads = lead;
-        const auto encode_leads = [&](auto long_stretches) {
-            while (leads != 0) {
-                const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctzll(leads));
-                leads &= leads - 1;
-                if (long_stretches) {
-                    copy_stretch(from, to, seq - from);
-                } else {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-                }
-                to += seq - from;
-                const uint16_t e = low[((seq[0] << 6) + seq[1] - 0x80u) & 0x7FF];
-                miss |= e;
-                *to++ = static_cast<uint8_t>(e);
-                from = seq + 2;
+    // Each stretch of ASCII before a sequence is stored whole, sixteen bytes (more for a long
+    // stretch), of which the sequence's byte and what follows overwrite all but the stretch.
+    const uint8_t* from = in;
+    uint64_t leads = lead;
+    const auto encode_leads = [&](auto long_stretches) {
+        while (leads != 0) {
+            const uint8_t* seq = in + static_cast<uint32_t>(__builtin_ctzll(leads));
+            leads &= leads - 1;
+            if (long_stretches) {
+                copy_stretch(from, to, seq - from);
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
             }
-        };
-        // Bit i of `run` set where bytes i to i + 16 are all ASCII: a stretch longer than sixteen.
-        uint64_t run = ~high;
-        run &= run >> 1;
-        run &= run >> 2;
-        run &= run >> 4;
-        run &= run >> 8;
-        run &= run >> 1;
-        if (run != 0) {
-            encode_leads(std::true_type());
-        } else {
-            encode_leads(std::false_type());
-        }
-        // The ASCII after the last sequence; none when it ended on the block's last byte or
-        // beyond.
-        if (from < in + block) {
-            copy_stretch(from, to, in + block - from);
-            to += in + block - from;
-        }
-    } else {
-        uint64_t starts = ~cont;
-        while (starts != 0) {
-            const uint8_t* c = in + static_cast<uint32_t>(__builtin_ctzll(starts));
-            starts &= starts - 1;
-            const uint32_t two = ((c[0] << 6) + c[1] - 0x80u) & 0x7FF;
-            const uint16_t e = low[c[0] < 0x80 ? c[0] : two];
+            to += seq - from;
+            const uint16_t e = low[((seq[0] << 6) + seq[1] - 0x80u) & 0x7FF];
             miss |= e;
             *to++ = static_cast<uint8_t>(e);
+            from = seq + 2;
         }
+    };
+    // Bit i of `run` set where bytes i to i + 16 are all ASCII: a stretch longer than sixteen.
+    uint64_t run = ~high;
+    run &= run >> 1;
+    run &= run >> 2;
+    run &= run >> 4;
+    run &= run >> 8;
+    run &= run >> 1;
+    if (run != 0) {
+        encode_leads(std::true_type());
+    } else {
+        encode_leads(std::false_type());
+    }
+    // The ASCII after the last sequence; none when it ended on the block's last byte or
+    // beyond.
+    if (from < in + block) {
+        copy_stretch(from, to, in + block - from);
+        to += in + block - from;
     }
     if ((miss & 0x100) != 0) return 0;
     *written = static_cast<int32_t>(to - out);
@@ -194,10 +181,10 @@ int32_t single_byte_encode(const charconv_encoding* encoding, const uint8_t* in,
     int32_t bytewise_until = 0;  // a block that could not be taken whole goes character by character
     while (i < in_len) {
 #if defined(__SSE2__)
-        if (i >= bytewise_until && in_len - i >= (ascii ? block + 16 : block + 1) &&
-            out_size - pos >= (ascii ? block + 16 : block)) {
+        // Sets where ASCII sits elsewhere (EBCDIC...) keep the character loop.
+        if (ascii && i >= bytewise_until && in_len - i >= block + 16 && out_size - pos >= block + 16) {
             int32_t written = 0;
-            const int32_t taken = encode_two_byte_block(t->low, in + i, out + pos, &written, ascii);
+            const int32_t taken = encode_two_byte_block(t->low, in + i, out + pos, &written);
             if (taken > 0) {
                 i += taken;
                 pos += written;
