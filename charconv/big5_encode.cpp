@@ -4,6 +4,13 @@
 
 namespace {
 
+// Leads from 0x81, trails 0x40 to 0x7E and 0xA1 to 0xFE.
+constexpr uint16_t big5_pair(int32_t p) {
+    const int32_t trail = p % 157;
+    return static_cast<uint16_t>((p / 157 + 0x81) | (trail + 0x40 + (trail >= 0x3F) * 0x22) << 8);
+}
+constexpr pointer_codes<126 * 157> big5_codes(big5_pair);
+
 int32_t big5_code(uint32_t c, uint8_t* bytes) {
     if (c < 0x80) {
         bytes[0] = static_cast<uint8_t>(c);
@@ -13,10 +20,7 @@ int32_t big5_code(uint32_t c, uint8_t* bytes) {
     // to 0xA0.
     const int32_t p = cjk_direct_pointer(big5_encode_block, big5_encode_cells, big5_encode, c);
     if (p < 0) return 0;
-    const int32_t trail = p % 157;
-    bytes[0] = static_cast<uint8_t>(p / 157 + 0x81);
-    bytes[1] = static_cast<uint8_t>(trail + 0x40 + (trail >= 0x3F) * 0x22);  // no branch
-    return 2;
+    return put_pointer_code(big5_codes, big5_pair, p, bytes);
 }
 
 }  // namespace

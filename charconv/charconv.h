@@ -50,6 +50,9 @@ struct charconv_sb_tables {
     // 0 where the map has no element.
     uint8_t page[256];
     const uint16_t* bytes;
+    // The same lookup in one read for U+0000 to U+07FF (ASCII and the two-byte UTF-8 forms, which
+    // hold the letters of most sets): low[cp] is the byte, or 0x100 where the map has none.
+    const uint16_t* low;
 };
 
 // An encoding descriptor: what conversion needs to know of an encoding.

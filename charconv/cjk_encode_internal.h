@@ -98,11 +98,33 @@ int32_t encode_big5(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out
 int32_t encode_euc_kr(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size,
                       int32_t strategy, int32_t* errors);
 
-// The two-byte code of a GBK / GB18030 pointer, shared by kinds 13 and 14.
-inline int32_t gbk_two_byte(int32_t p, uint8_t* bytes) {
-    // Without branches: which side of 0x7F a trail falls on does not follow a pattern.
-    const int32_t trail = p % 190;
-    bytes[0] = static_cast<uint8_t>(p / 190 + 0x81);
-    bytes[1] = static_cast<uint8_t>(trail + 0x40 + (trail >= 0x3F));
+// The two-byte codes of the pointers below Count (first byte in the low half), worked out at
+// compile time by a function of the pointer, so that encoding one costs a read instead of a
+// division.
+template <int32_t Count>
+struct pointer_codes {
+    uint16_t code[Count];
+    template <typename F>
+    constexpr explicit pointer_codes(F code_of) : code() {
+        for (int32_t p = 0; p < Count; ++p) code[p] = code_of(p);
+    }
+};
+
+// Writes the two bytes of pointer p (not negative): from the table, or by code_of beyond it.
+template <int32_t Count, typename F>
+inline int32_t put_pointer_code(const pointer_codes<Count>& table, F code_of, int32_t p, uint8_t* bytes) {
+    const uint16_t code = p < Count ? table.code[p] : code_of(p);
+    bytes[0] = static_cast<uint8_t>(code);
+    bytes[1] = static_cast<uint8_t>(code >> 8);
     return 2;
 }
+
+// The two-byte code of a GBK / GB18030 pointer, shared by kinds 13 and 14: leads 0x81 to 0xFE,
+// trails 0x40 to 0xFE without 0x7F.
+constexpr uint16_t gbk_pair(int32_t p) {
+    const int32_t trail = p % 190;
+    return static_cast<uint16_t>((p / 190 + 0x81) | (trail + 0x40 + (trail >= 0x3F)) << 8);
+}
+inline constexpr pointer_codes<126 * 190> gbk_codes(gbk_pair);
+
+inline int32_t gbk_two_byte(int32_t p, uint8_t* bytes) { return put_pointer_code(gbk_codes, gbk_pair, p, bytes); }

@@ -105,7 +105,3 @@ int32_t utf16_decode_impl(const uint8_t* in, int32_t len, uint8_t* out, int32_t 
                           int32_t strategy, int32_t* errors, int32_t big_endian);
 int32_t utf32_decode_impl(const uint8_t* in, int32_t len, uint8_t* out, int32_t out_size,
                           int32_t strategy, int32_t* errors, int32_t big_endian);
-
-// Base64 digit value of each 7-bit byte (RFC 2152 uses the standard alphabet), -1 for a byte that
-// is not a base64 digit ("=" included).
-extern const int32_t b64val[128];

@@ -4,6 +4,10 @@
 
 namespace {
 
+// A JIS X 0208 pointer's row and cell, each from 0xA1.
+constexpr uint16_t euc_jp_pair(int32_t p) { return static_cast<uint16_t>((p / 94 + 0xA1) | (p % 94 + 0xA1) << 8); }
+constexpr pointer_codes<94 * 94> euc_jp_codes(euc_jp_pair);
+
 int32_t euc_jp_code(uint32_t c, uint8_t* bytes) {
     // The yen sign and the overline have no code here: EUC-JP's single bytes are plain ASCII.
     if (c < 0x80) {
@@ -16,11 +20,7 @@ int32_t euc_jp_code(uint32_t c, uint8_t* bytes) {
         return 2;
     }
     int32_t p = cjk_direct_pointer(jis0208_encode_block, jis0208_encode_cells, jis0208_encode, c);
-    if (p >= 0) {
-        bytes[0] = static_cast<uint8_t>(p / 94 + 0xA1);
-        bytes[1] = static_cast<uint8_t>(p % 94 + 0xA1);
-        return 2;
-    }
+    if (p >= 0) return put_pointer_code(euc_jp_codes, euc_jp_pair, p, bytes);
     p = cjk_direct_pointer(jis0212_encode_block, jis0212_encode_cells, jis0212_encode, c);
     if (p >= 0) {
         bytes[0] = 0x8F;

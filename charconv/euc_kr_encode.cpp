@@ -4,17 +4,18 @@
 
 namespace {
 
+// The extended code: leads 0x81 to 0xFE, trails 0x41 to 0xFE.
+constexpr uint16_t euc_kr_pair(int32_t p) { return static_cast<uint16_t>((p / 190 + 0x81) | (p % 190 + 0x41) << 8); }
+constexpr pointer_codes<126 * 190> euc_kr_codes(euc_kr_pair);
+
 int32_t euc_kr_code(uint32_t c, uint8_t* bytes) {
     if (c < 0x80) {
         bytes[0] = static_cast<uint8_t>(c);
         return 1;
     }
-    // The extended code: leads 0x81 to 0xFE, trails 0x41 to 0xFE.
     const int32_t p = cjk_direct_pointer(euc_kr_encode_block, euc_kr_encode_cells, euc_kr_encode, c);
     if (p < 0) return 0;
-    bytes[0] = static_cast<uint8_t>(p / 190 + 0x81);
-    bytes[1] = static_cast<uint8_t>(p % 190 + 0x41);
-    return 2;
+    return put_pointer_code(euc_kr_codes, euc_kr_pair, p, bytes);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void build_sb_tables(charconv_encoding* encoding) {
     for (int b = 0; b < 256; ++b)
         if (is_defined(table[b]) && table[b] > 0xFFFF) return;
     const size_t cells = static_cast<size_t>(pages) * 256;
-    void* block = std::calloc(1, sizeof(charconv_sb_tables) + cells * sizeof(uint16_t));
+    constexpr size_t low_cells = 0x800;
+    void* block = std::calloc(1, sizeof(charconv_sb_tables) + (cells + low_cells) * sizeof(uint16_t));
     if (block == nullptr) return;  // the codecs walk the table and the map
     auto* t = static_cast<charconv_sb_tables*>(block);
     auto* bytes = reinterpret_cast<uint16_t*>(static_cast<char*>(block) + sizeof(charconv_sb_tables));
@@ -40,6 +41,12 @@ void build_sb_tables(charconv_encoding* encoding) {
         bytes[page_of[cp >> 8] * 256u + (cp & 0xFF)] = static_cast<uint16_t>(0x100 | map[k].byte);
     }
     t->bytes = bytes;
+    uint16_t* low = bytes + cells;
+    for (uint32_t cp = 0; cp < low_cells; ++cp) {
+        const int32_t b = charconv_sb_lookup(t, cp);
+        low[cp] = static_cast<uint16_t>(b >= 0 ? b : 0x100);
+    }
+    t->low = low;
     for (int b = 0; b < 256; ++b) {
         if (!is_defined(table[b])) continue;  // count 0: undefined
         t->utf8[b][3] = static_cast<uint8_t>(utf8_encode_inline(table[b], t->utf8[b]));

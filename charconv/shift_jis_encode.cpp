@@ -4,6 +4,14 @@
 
 namespace {
 
+// Lead bytes skip the katakana range 0xA0 to 0xDF, trail bytes skip 0x7F.
+constexpr uint16_t shift_jis_pair(int32_t p) {
+    const int32_t lead = p / 188;
+    const int32_t trail = p % 188;
+    return static_cast<uint16_t>((lead + 0x81 + (lead >= 31) * 0x40) | (trail + 0x40 + (trail >= 0x3F)) << 8);
+}
+constexpr pointer_codes<188 * 60> shift_jis_codes(shift_jis_pair);  // leads 0x81-0x9F, 0xE0-0xFC
+
 int32_t shift_jis_code(uint32_t c, uint8_t* bytes) {
     // JIS X 0201 Roman puts the yen sign and the overline at 0x5C and 0x7E; backslash and tilde
     // keep those bytes too, so each of the two bytes stands for two characters.
@@ -25,13 +33,7 @@ int32_t shift_jis_code(uint32_t c, uint8_t* bytes) {
     }
     const int32_t p = cjk_direct_pointer(jis0208_encode_block, jis0208_encode_cells, jis0208_encode, c);
     if (p < 0) return 0;
-    const int32_t lead = p / 188;
-    const int32_t trail = p % 188;
-    // Lead bytes skip the katakana range 0xA0 to 0xDF, trail bytes skip 0x7F; computed without
-    // branches, as neither side follows a pattern in text.
-    bytes[0] = static_cast<uint8_t>(lead + 0x81 + (lead >= 31) * 0x40);
-    bytes[1] = static_cast<uint8_t>(trail + 0x40 + (trail >= 0x3F));
-    return 2;
+    return put_pointer_code(shift_jis_codes, shift_jis_pair, p, bytes);
 }
 
 }  // namespace

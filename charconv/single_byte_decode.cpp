@@ -20,6 +20,51 @@ int32_t decode_by_table(const uint32_t* to_unicode, const uint8_t* in, int32_t l
     return sink.pos;
 }
 
+#if defined(__SSE2__)
+// Whether mask has at most four bits set (without a popcount instruction, which the x86-64
+// baseline lacks).
+inline bool few_bits(uint32_t mask) {
+    for (int n = 0; n < 4; ++n) mask &= mask - 1;
+    return mask == 0;
+}
+
+// Decodes the sixteen bytes at `in` (32 readable) into out (64 writable) when every one is
+// defined in the set, with no branch on a byte's form: each byte's four-byte entry is stored
+// whole and the position advanced by its length. For a set that keeps ASCII as itself
+// (`ascii_runs`) and a block of a few bytes above 0x7F, the ASCII before each of them is moved
+// sixteen bytes at a time instead. Returns the bytes written, or -1 having written nothing the
+// caller keeps.
+int32_t decode_block(const uint8_t (*forms)[4], const uint8_t* in, uint8_t* out, bool ascii_runs,
+                     uint32_t high) {
+    uint8_t* to = out;
+    uint32_t missing = 0;
+    if (ascii_runs && few_bits(high)) {
+        const uint8_t* from = in;
+        while (high != 0) {
+            const uint8_t* b = in + static_cast<uint32_t>(__builtin_ctz(high));
+            high &= high - 1;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+            to += b - from;
+            const uint8_t* form = forms[*b];
+            std::memcpy(to, form, 4);
+            to += form[3];
+            missing |= form[3] - 1u;  // wraps for an undefined byte (length 0)
+            from = b + 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        to += in + 16 - from;
+    } else {
+        for (int j = 0; j < 16; ++j) {
+            const uint8_t* form = forms[in[j]];
+            std::memcpy(to, form, 4);
+            to += form[3];
+            missing |= form[3] - 1u;
+        }
+    }
+    return (missing >> 31) != 0 ? -1 : static_cast<int32_t>(to - out);
+}
+#endif
+
 }  // namespace
 
 int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in, int32_t len,
@@ -33,7 +78,23 @@ int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in,
     const int32_t size = sink.size;
     int32_t pos = 0;
     int32_t i = 0;
+    int32_t bytewise_until = 0;  // a block with an undefined byte goes byte by byte
     while (i < len) {
+#if defined(__SSE2__)
+        if (i >= bytewise_until && len - i >= 32 && size - pos >= 64) {
+            const uint32_t high = static_cast<uint32_t>(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
+            if (high != 0 || !ascii) {
+                const int32_t written = decode_block(t->utf8, in + i, out + pos, ascii, high);
+                if (written >= 0) {
+                    i += 16;
+                    pos += written;
+                    continue;
+                }
+                bytewise_until = i + 16;
+            }
+        }
+#endif
         if (ascii && in[i] < 0x80) {
             // A run of eight or more ASCII bytes is copied a vector or a word at a time, a
             // shorter one (a space between words of another script) byte by byte.

@@ -1,5 +1,8 @@
 // The UTF-16 encoder body, big- or little-endian, without byte order mark. Runs of ASCII are
-// widened sixteen bytes at a time; other characters are read and written inline.
+// widened sixteen, eight or four bytes at a time; other characters are read from one load and
+// written inline.
+#include <cstring>
+
 #include "ascii_run.h"
 #include "charconv.h"
 #include "encode_internal.h"
@@ -21,11 +24,63 @@ inline __m128i widen_low(__m128i v, __m128i zero) {
 }
 #endif
 
+// One character of a well-formed sequence at *p (four bytes readable, eight writable at *o),
+// read from one load; four ASCII bytes are taken at once. False, with nothing taken, at an
+// invalid sequence.
+template <bool BigEndian>
+inline bool encode_one(const uint8_t*& p, uint8_t*& o) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) w = __builtin_bswap32(w);
+#if defined(__SSE2__)
+    if ((w & 0x80808080) == 0) {
+        const __m128i v = _mm_cvtsi32_si128(static_cast<int>(w));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), widen_low<BigEndian>(v, _mm_setzero_si128()));
+        p += 4;
+        o += 8;
+        return true;
+    }
+#endif
+    uint32_t cp;
+    const int32_t n = utf8_sequence_in_word(w, &cp, true);
+    if (n == 0) return false;
+    p += n;
+    if (cp < 0x10000) {
+        put_unit<BigEndian>(o, cp);
+        o += 2;
+    } else {
+        const uint32_t v = cp - 0x10000;
+        put_unit<BigEndian>(o, 0xD800 + (v >> 10));
+        put_unit<BigEndian>(o + 2, 0xDC00 + (v & 0x3FF));
+        o += 4;
+    }
+    return true;
+}
+
+// The characters encode_one takes, from in[*i], two per round while at least eight input bytes
+// and 32 output bytes are left; stops at an invalid sequence for the general loop.
+template <bool BigEndian>
+inline void encode_common(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size, int32_t* i_io,
+                          int32_t* pos_io) {
+    if (in_len - *i_io < 8 || out_size - *pos_io < 32) return;
+    const uint8_t* p = in + *i_io;
+    uint8_t* o = out + *pos_io;
+    const uint8_t* const p_end = in + in_len - 8;
+    uint8_t* const o_end = out + out_size - 32;
+    while (p <= p_end && o <= o_end) {
+        if (!encode_one<BigEndian>(p, o) || !encode_one<BigEndian>(p, o)) break;
+    }
+    *i_io = static_cast<int32_t>(p - in);
+    *pos_io = static_cast<int32_t>(o - out);
+}
+
 template <bool BigEndian>
 int32_t encode_utf16(const uint8_t* in, int32_t in_len, uint8_t* out, int32_t out_size) {
     int32_t pos = 0;
     int32_t i = 0;
     while (i < in_len) {
+        encode_common<BigEndian>(in, in_len, out, out_size, &i, &pos);
+        if (i == in_len) break;
         if (in[i] < 0x80) {
 #if defined(__SSE2__)
             // Sixteen, then eight ASCII bytes widened at once. Each test is all or nothing, so

@@ -2,53 +2,72 @@
 #include "ascii_run.h"
 #include "decode_internal.h"
 
-// clang-format off
-const int32_t b64val[128] = {
-    /* 0x00 */ -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    /* 0x10 */ -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    /* 0x20 */ -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 62, -1, -1, -1, 63,
-    /* 0x30 */ 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, -1, -1, -1, -1, -1, -1,
-    /* 0x40 */ -1,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12, 13, 14,
-    /* 0x50 */ 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, -1, -1, -1, -1, -1,
-    /* 0x60 */ -1, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    /* 0x70 */ 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, -1, -1, -1, -1, -1,
-};
-// clang-format on
-
 namespace {
 
-// The state of one base64 run. Fewer than 16 bits are ever pending between bytes, so adding 6
-// never needs more than 22 bits of the buffer.
-struct utf7_run {
+// The value of each base64 digit (RFC 2152 uses the standard alphabet) by byte, -1 for a byte
+// that is not one ("=" and every byte above 0x7F included).
+struct digit_table {
+    int8_t value[256];
+    constexpr digit_table() : value() {
+        for (int b = 0; b < 256; ++b) value[b] = -1;
+        const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int d = 0; d < 64; ++d) value[static_cast<uint8_t>(digits[d])] = static_cast<int8_t>(d);
+    }
+};
+constexpr digit_table digits;
+
+// Decodes the base64 run whose first digit is at in[i]: each completed UTF-16 code unit is
+// written as it completes, a surrogate pair as one character. Leftover bits and a held high
+// surrogate die with the run, unchecked. Returns the position after the run (after its closing
+// "-", which is absorbed; at the byte that ended it otherwise, which is read again outside the
+// run), or -1 when a write did not fit.
+int32_t decode_run(const uint8_t* in, int32_t len, int32_t i, decode_sink& sink, int32_t* errors) {
+    // Fewer than 16 bits are pending between digits, so a digit never needs more than 22 bits.
     uint32_t bits = 0;
     int32_t count = 0;
     uint32_t high = 0;  // held high surrogate, 0 when none
-};
-
-// Takes one base64 digit; writes every completed code unit. False when a write did not fit.
-bool run_take_digit(utf7_run& run, int32_t digit, decode_sink& sink, int32_t* errors) {
-    run.bits = (run.bits << 6) | static_cast<uint32_t>(digit);
-    run.count += 6;
-    while (run.count >= 16) {
-        run.count -= 16;
-        uint32_t u = (run.bits >> run.count) & 0xFFFF;
-        run.bits &= (1u << run.count) - 1;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            run.high = u;  // a new high surrogate replaces one still held
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            if (run.high != 0) {
-                if (!sink_put_codepoint(sink, 0x10000 + ((run.high - 0xD800) << 10) + (u - 0xDC00)))
-                    return false;
-                run.high = 0;
+    uint8_t* const out = sink.out;
+    const int32_t size = sink.size;
+    int32_t pos = sink.pos;
+    for (; i < len; ++i) {
+        const int32_t digit = digits.value[in[i]];
+        if (digit < 0) {
+            if (in[i] == '-') {
+                ++i;
             } else {
-                *errors = 1;  // a lone low surrogate is dropped
+                *errors = 1;  // any other end of the run is irregular
             }
+            break;
+        }
+        bits = (bits << 6) | static_cast<uint32_t>(digit);
+        count += 6;
+        if (count < 16) continue;  // one digit completes at most one unit
+        count -= 16;
+        const uint32_t u = (bits >> count) & 0xFFFF;
+        uint32_t cp;
+        if (u - 0xD800 >= 0x800) {
+            high = 0;  // a high surrogate not followed by its low half is dropped
+            cp = u;
+        } else if (u < 0xDC00) {
+            high = u;  // a new high surrogate replaces one still held
+            continue;
+        } else if (high != 0) {
+            cp = 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00);
+            high = 0;
         } else {
-            run.high = 0;  // a high surrogate not followed by its low half is dropped
-            if (!sink_put_codepoint(sink, u)) return false;
+            *errors = 1;  // a lone low surrogate is dropped
+            continue;
+        }
+        if (size - pos >= 4) {
+            pos += put_codepoint_roomy(out + pos, cp);
+        } else {
+            sink.pos = pos;
+            if (!sink_put_codepoint(sink, cp)) return -1;
+            pos = sink.pos;
         }
     }
-    return true;
+    sink.pos = pos;
+    return i;
 }
 
 }  // namespace
@@ -78,21 +97,8 @@ int32_t utf7_decode(const uint8_t* in, int32_t len, decode_sink sink, int32_t st
             i += 2;
             continue;
         }
-        // A base64 run. Leftover bits and a held high surrogate die with it, unchecked.
-        utf7_run run;
-        for (++i; i < len; ++i) {
-            uint8_t d = in[i];
-            if (d == '-') {
-                ++i;  // the closing "-" is absorbed
-                break;
-            }
-            if (d >= 0x80 || b64val[d] < 0) {
-                // Any other end of the run is irregular; the byte is read again outside it.
-                *errors = 1;
-                break;
-            }
-            if (!run_take_digit(run, b64val[d], sink, errors)) return -1;
-        }
+        i = decode_run(in, len, i + 1, sink, errors);
+        if (i < 0) return -1;
     }
     return sink.pos;
 }

@@ -82,6 +82,34 @@ inline uint32_t utf8_decode_fast(const uint8_t* s, int32_t len, int32_t* consume
     return utf8_decode_inline(s, len, consumed);
 }
 
+// The well-formed sequence at the start of the four bytes w (loaded in memory order, first byte
+// lowest): its length, with its code point in *cp, or 0 when it is not one (an invalid sequence,
+// or one of four bytes when `four` is false). Each form is recognised from w alone.
+inline int32_t utf8_sequence_in_word(uint32_t w, uint32_t* cp, bool four) {
+    if ((w & 0x80) == 0) {
+        *cp = w & 0x7F;
+        return 1;
+    }
+    if ((w & 0xC0E0) == 0x80C0) {
+        if ((w & 0x1E) == 0) return 0;  // C0 or C1: overlong
+        *cp = ((w & 0x1F) << 6) | ((w >> 8) & 0x3F);
+        return 2;
+    }
+    if ((w & 0xC0C0F0) == 0x8080E0) {
+        const uint32_t c = ((w & 0x0F) << 12) | ((w & 0x3F00) >> 2) | ((w >> 16) & 0x3F);
+        if (c < 0x800 || c - 0xD800 < 0x800) return 0;  // overlong or a surrogate
+        *cp = c;
+        return 3;
+    }
+    if (four && (w & 0xC0C0C0F8) == 0x808080F0) {
+        const uint32_t c = ((w & 0x07) << 18) | ((w & 0x3F00) << 4) | ((w >> 10) & 0xFC0) | ((w >> 24) & 0x3F);
+        if (c < 0x10000 || c > 0x10FFFF) return 0;  // overlong or out of range
+        *cp = c;
+        return 4;
+    }
+    return 0;
+}
+
 // As charconv_utf8_encode for code points up to U+10FFFF (buf has room for 4 bytes).
 inline int32_t utf8_encode_inline(uint32_t cp, uint8_t* buf) {
     if (cp < 0x80) {

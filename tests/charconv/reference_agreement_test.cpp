@@ -210,6 +210,36 @@ TEST(reference_agreement_test, encode_without_a_map_matches_reference) {
     }
 }
 
+// Text of each single-byte set's own characters with ASCII stretches of every length up to past
+// a block of the encoder (64 bytes) before each one, and whole words of them: where the blocks
+// move ASCII sixteen bytes at a time and cross from one block to the next.
+TEST(reference_agreement_test, single_byte_encode_matches_reference_around_ascii_stretches) {
+    init_all_maps();
+    for (const EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; ++entry) {
+        const charconv_encoding* e = &entry->descriptor;
+        if (e->kind != CHARCONV_SINGLE_BYTE) continue;
+        std::string high;  // every byte from 0x80 up, decoded
+        for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
+        const std::string letters = decoded_text(e, high);
+        if (letters.empty()) continue;
+        std::string in;
+        size_t at = 0;
+        for (int stretch = 0; stretch <= 70; ++stretch) {
+            in.append(static_cast<size_t>(stretch), static_cast<char>('a' + stretch % 26));
+            for (int k = 0; k <= stretch % 9; ++k) {  // a word of 1 to 9 characters
+                size_t n = 1;
+                while (at + n < letters.size() && (static_cast<uint8_t>(letters[at + n]) & 0xC0) == 0x80) ++n;
+                in += letters.substr(at, n);
+                at = at + n < letters.size() ? at + n : 0;
+            }
+        }
+        for (int32_t strategy : {0, 1, 6}) {
+            const std::string d = charconv_ref::check_encode(e, bytes(in), length(in), strategy, 0);
+            EXPECT_TRUE(d.empty()) << e->name << ": " << d;
+        }
+    }
+}
+
 TEST(reference_agreement_test, utf8_validity_matches_reference) {
     inputs gen(test_seed() + 3);
     for (int round = 0; round < 4000; ++round) {
