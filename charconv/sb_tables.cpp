@@ -5,6 +5,7 @@
 
 #include "charconv.h"
 #include "sb_internal.h"
+#include "table_memory.h"
 #include "utf8_inline.h"
 
 namespace {
@@ -29,7 +30,8 @@ void build_sb_tables(charconv_encoding* encoding) {
         if (is_defined(table[b]) && table[b] > 0xFFFF) return;
     const size_t cells = static_cast<size_t>(pages) * 256;
     constexpr size_t low_cells = 0x800;
-    void* block = std::calloc(1, sizeof(charconv_sb_tables) + (cells + low_cells) * sizeof(uint16_t));
+    void* block =
+        charconv_table_memory(sizeof(charconv_sb_tables) + (cells + low_cells) * sizeof(uint16_t));
     if (block == nullptr) return;  // the codecs walk the table and the map
     auto* t = static_cast<charconv_sb_tables*>(block);
     auto* bytes = reinterpret_cast<uint16_t*>(static_cast<char*>(block) + sizeof(charconv_sb_tables));
