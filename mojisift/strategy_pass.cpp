@@ -67,7 +67,7 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
         auto* sites = static_cast<charconv_error_site*>(
             std::realloc(log_.sites, sizeof(charconv_error_site) * size_t(cap)));
         if (sites != nullptr) log_.sites = sites, log_.capacity = cap;
-        auto* clean = static_cast<uint8_t*>(std::realloc(clean_, size_t(size > 0 ? size : 1)));
+        auto* clean = static_cast<uint8_t*>(std::realloc(clean_, size_t(size > 0 ? size : 1) + CLEAN_PAD));
         if (clean != nullptr) clean_ = clean, clean_size_ = size;
         if (sites == nullptr || clean == nullptr) {
             direct_ = 1;
@@ -80,9 +80,15 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
                         : charconv_encode_logged(encoding, in, in_len, clean_, out_size, &log_, errors);
     errors_ = *errors;
     if (clean_len_ >= 0 && log_.overflow) direct_ = 1;
+    all_cached_ = 0;
     if (clean_len_ >= 0 && !direct_) {
-        for (int32_t k = 0; k < log_.count; k++)
-            log_.sites[k].slot = cache.slot_of(log_.sites[k], in);
+        int32_t cached = 1;
+        for (int32_t k = 0; k < log_.count; k++) {
+            const int32_t slot = cache.slot_of(log_.sites[k], in);
+            log_.sites[k].slot = slot;
+            cached &= slot >= 0;
+        }
+        all_cached_ = cached;
     }
     return clean_len_;
 }
@@ -97,31 +103,79 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
     }
     if (clean_len_ < 0) return -1;
     *errors = errors_;
+    // Everything in locals: the stores to out could otherwise alias every member.
+    const charconv_error_site* const sites = log_.sites;
+    const int32_t count = log_.count;
+    const uint8_t* const clean = clean_;
+    const int32_t out_size = out_size_;
     int32_t pos = 0;
     int32_t from = 0;
-    uint8_t piece[64 + 16];
-    for (int32_t k = 0; k < log_.count; k++) {
-        const charconv_error_site& site = log_.sites[k];
-        const uint8_t* bytes = piece;
-        const int32_t n = site.slot >= 0 ? cache.get(site.slot, strategy, &bytes)
-                                         : charconv_site_replacement(site, in_, strategy, piece);
-        if (n < 0) return -1;
-        const int32_t run = site.out_pos - from;
-        if (run + n > out_size_ - pos) return -1;
-        if (run <= 16 && n <= 16 && out_size_ - pos >= run + n + 16 && clean_size_ - from >= 16) {
-            // Short pieces, as most are: whole 16-byte copies, the excess overwritten next.
-            std::memcpy(out + pos, clean_ + from, 16);
-            std::memcpy(out + pos + run, bytes, 16);
-        } else {
-            std::memcpy(out + pos, clean_ + from, static_cast<size_t>(run));
-            std::memcpy(out + pos + run, bytes, static_cast<size_t>(n));
+    if (all_cached_ && int64_t(out_size) - clean_len_ >= int64_t(count) * (64 + 16) + 16) {
+        // Room for the longest replacement (64 bytes) and a 16-byte copy's excess at every
+        // error: no bound to check on the way.
+        const ReplacementCache::Entry* const entries = cache.entries() + strategy;
+        const uint8_t* const arena = cache.arena();
+        for (int32_t k = 0; k < count; k++) {
+            const ReplacementCache::Entry e = entries[sites[k].slot * ReplacementCache::STRATEGIES];
+            const int32_t n = e.len;
+            if (n < 0) return -1;
+            const int32_t at = sites[k].out_pos;
+            const int32_t run = at - from;
+            const uint8_t* const bytes = arena + e.offset;
+            uint8_t* const to = out + pos;
+            if ((run | n) <= 16) {
+                std::memcpy(to, clean + from, 16);
+                std::memcpy(to + run, bytes, 16);
+            } else {
+                std::memcpy(to, clean + from, static_cast<size_t>(run));
+                std::memcpy(to + run, bytes, static_cast<size_t>(n));
+            }
+            pos += run + n;
+            from = at;
         }
-        pos += run + n;
-        from = site.out_pos;
+    } else if (all_cached_) {
+        const ReplacementCache::Entry* const entries = cache.entries() + strategy;
+        const uint8_t* const arena = cache.arena();
+        for (int32_t k = 0; k < count; k++) {
+            const ReplacementCache::Entry e = entries[sites[k].slot * ReplacementCache::STRATEGIES];
+            const int32_t n = e.len;
+            if (n < 0) return -1;
+            const int32_t at = sites[k].out_pos;
+            const int32_t run = at - from;
+            const int32_t room = out_size - pos;
+            if (run + n > room) return -1;
+            const uint8_t* const bytes = arena + e.offset;
+            if (run <= 16 && n <= 16 && room >= run + n + 16) {
+                // Short pieces, as most are: whole 16-byte copies, the excess overwritten next
+                // (the clean text has 16 bytes of room past its end).
+                std::memcpy(out + pos, clean + from, 16);
+                std::memcpy(out + pos + run, bytes, 16);
+            } else {
+                std::memcpy(out + pos, clean + from, static_cast<size_t>(run));
+                std::memcpy(out + pos + run, bytes, static_cast<size_t>(n));
+            }
+            pos += run + n;
+            from = at;
+        }
+    } else {
+        uint8_t piece[64 + 16];
+        for (int32_t k = 0; k < count; k++) {
+            const charconv_error_site& site = sites[k];
+            const uint8_t* bytes = piece;
+            const int32_t n = site.slot >= 0 ? cache.get(site.slot, strategy, &bytes)
+                                             : charconv_site_replacement(site, in_, strategy, piece);
+            if (n < 0) return -1;
+            const int32_t run = site.out_pos - from;
+            if (run + n > out_size - pos) return -1;
+            std::memcpy(out + pos, clean + from, static_cast<size_t>(run));
+            std::memcpy(out + pos + run, bytes, static_cast<size_t>(n));
+            pos += run + n;
+            from = site.out_pos;
+        }
     }
     const int32_t run = clean_len_ - from;
-    if (run > out_size_ - pos) return -1;
-    if (run > 0) std::memcpy(out + pos, clean_ + from, static_cast<size_t>(run));
+    if (run > out_size - pos) return -1;
+    if (run > 0) std::memcpy(out + pos, clean + from, static_cast<size_t>(run));
     return pos + run;
 }
 

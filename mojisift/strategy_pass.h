@@ -26,12 +26,17 @@ public:
         return e.len;
     }
 
-private:
     enum : int32_t { STRATEGIES = 28, SLOTS = 2048, TABLE = 4096, ARENA = SLOTS * 160 };
     struct Entry {
         uint32_t offset;
         int32_t len;
     };
+    // Slot s's entry of strategy t is entries()[s * STRATEGIES + t]; its bytes are at
+    // arena() + offset, with room to read 16 bytes from there.
+    const Entry* entries() const { return entries_; }
+    const uint8_t* arena() const { return arena_; }
+
+private:
     uint64_t keys_[TABLE];  // 0 = empty; else the key
     int32_t slots_[TABLE];
     int32_t where_[SLOTS];  // the table index of each slot, for clearing
@@ -98,7 +103,9 @@ private:
     int32_t out_size_ = 0;
     int32_t clean_len_ = -1;
     int32_t errors_ = 0;
+    int32_t all_cached_ = 0;  // 1 when every error's replacements are in the cache
     int32_t direct_ = 0;  // 1 when the log was incomplete: results come from direct conversions
+    enum : int32_t { CLEAN_PAD = 16 };  // bytes allocated past clean_size_, read by 16-byte copies
     uint8_t* clean_ = nullptr;
     int32_t clean_size_ = 0;
     charconv_error_log log_{};
