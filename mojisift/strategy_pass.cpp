@@ -11,8 +11,9 @@
 
 #include "huge_pages.h"
 
-ReplacementCache::ReplacementCache() : used_(0), arena_used_(0) {
+ReplacementCache::ReplacementCache() : used_(0), arena_used_(0), input_count_(0) {
     std::memset(keys_, 0, sizeof keys_);
+    start_input();
 }
 
 void ReplacementCache::clear() {
@@ -21,10 +22,35 @@ void ReplacementCache::clear() {
     arena_used_ = 0;
 }
 
+void ReplacementCache::start_input() {
+    if (used_ * 2 > SLOTS || used_ * 4 > TABLE || arena_used_ * 2 > ARENA) clear();
+    input_count_++;
+    if (input_count_ == 0) {  // wrapped: the marks of old inputs could match again
+        for (int32_t s = 0; s < SLOTS; s++) input_[s] = 0;
+        input_count_ = 1;
+    }
+    for (int32_t s = 0; s < STRATEGIES; s++) alike_[0][s] = alike_[1][s] = (uint32_t{1} << s) - 1;
+}
+
+// Whether a[0..n) equals b[0..n); both have room to read 16 bytes.
+static bool same_bytes(const uint8_t* a, const uint8_t* b, int32_t n) {
+    if (n > 16) return std::memcmp(a, b, size_t(n)) == 0;
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    // The bits of the first n bytes: those of the low word, then of the high one.
+    const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    const uint64_t high = n <= 8 ? 0 : n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
+    return ((a0 ^ b0) & low) == 0 && ((a1 ^ b1) & high) == 0;
+}
+
 int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t* in) {
     // The key: form, then the value; an invalid sequence (encode, 0xFFFFFFFF) by its bytes.
+    const int encode = site.form == CHARCONV_SITE_ENCODE;
     uint64_t key = uint64_t{site.form} << 60 | uint64_t{1} << 58;
-    if (site.form == CHARCONV_SITE_ENCODE && site.value == 0xFFFFFFFF) {
+    if (encode && site.value == 0xFFFFFFFF) {
         uint32_t packed = 0;
         for (int32_t k = 0; k < site.len && k < 4; k++) packed = packed << 8 | in[site.in_pos + k];
         key |= uint64_t{1} << 59 | uint64_t{site.len} << 32 | packed;
@@ -32,23 +58,52 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
         key |= site.value;
     }
     uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) & (TABLE - 1);
+    int32_t slot = -1;
     while (keys_[i] != 0) {
-        if (keys_[i] == key) return slots_[i];
+        if (keys_[i] == key) {
+            slot = slots_[i];
+            break;
+        }
         i = (i + 1) & (TABLE - 1);
     }
-    // New: ask every strategy of the site's form once.
-    const int32_t count = site.form == CHARCONV_SITE_ENCODE ? 28 : 18;
-    if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
-    const int32_t slot = used_++;
-    for (int32_t s = 0; s < count; s++) {
-        Entry& e = entries_[slot * STRATEGIES + s];
-        e.offset = static_cast<uint32_t>(arena_used_);
-        e.len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
-        if (e.len > 0) arena_used_ += e.len;
+    const int32_t count = encode ? 28 : 18;
+    uint32_t* const same = same_ + (slot >= 0 ? slot : used_) * STRATEGIES;
+    if (slot < 0) {
+        // New: ask every strategy of the site's form once.
+        if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
+        slot = used_++;
+        Entry* const entries = entries_ + slot * STRATEGIES;
+        uint32_t refused = 0;
+        for (int32_t s = 0; s < count; s++) {
+            Entry& e = entries[s];
+            e.offset = static_cast<uint32_t>(arena_used_);
+            e.len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
+            if (e.len > 0) arena_used_ += e.len;
+            if (e.len < 0) refused |= uint32_t{1} << s;
+        }
+        refused_[slot] = refused;
+        // Which strategies agree: pairs of equal lengths compared, refusals agreeing with none.
+        for (int32_t s = 0; s < count; s++) {
+            const Entry e = entries[s];
+            uint32_t bits = 0;
+            for (int32_t t = 0; t < s; t++) {
+                const Entry o = entries[t];
+                if (e.len >= 0 && o.len == e.len && same_bytes(arena_ + o.offset, arena_ + e.offset, e.len))
+                    bits |= uint32_t{1} << t;
+            }
+            same[s] = bits;
+        }
+        keys_[i] = key;
+        slots_[i] = slot;
+        where_[slot] = i;
+        input_[slot] = 0;
     }
-    keys_[i] = key;
-    slots_[i] = slot;
-    where_[slot] = i;
+    if (input_[slot] != input_count_) {
+        // First use in this input: the strategies of its direction agree only where it does.
+        input_[slot] = input_count_;
+        uint32_t* const alike = alike_[encode];
+        for (int32_t s = 0; s < count; s++) alike[s] &= same[s];
+    }
     return slot;
 }
 
@@ -66,10 +121,13 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
         const int32_t size = clean_size_ < out_size ? out_size : clean_size_;
         auto* sites = static_cast<charconv_error_site*>(
             std::realloc(log_.sites, sizeof(charconv_error_site) * size_t(cap)));
-        if (sites != nullptr) log_.sites = sites, log_.capacity = cap;
+        auto* plan = static_cast<PlanStep*>(std::realloc(plan_, sizeof(PlanStep) * size_t(cap)));
+        if (plan != nullptr) plan_ = plan;
+        if (sites != nullptr && plan != nullptr) log_.sites = sites, log_.capacity = cap;
+        else if (sites != nullptr) log_.sites = sites;  // the old capacity stands: plan_ has it
         auto* clean = static_cast<uint8_t*>(std::realloc(clean_, size_t(size > 0 ? size : 1) + CLEAN_PAD));
         if (clean != nullptr) clean_ = clean, clean_size_ = size;
-        if (sites == nullptr || clean == nullptr) {
+        if (sites == nullptr || plan == nullptr || clean == nullptr) {
             direct_ = 1;
             clean_len_ = 0;
             *errors = 1;  // each direct conversion reports its own
@@ -83,12 +141,19 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
     all_cached_ = 0;
     if (clean_len_ >= 0 && !direct_) {
         int32_t cached = 1;
+        uint32_t refused = 0;
         for (int32_t k = 0; k < log_.count; k++) {
             const int32_t slot = cache.slot_of(log_.sites[k], in);
             log_.sites[k].slot = slot;
-            cached &= slot >= 0;
+            if (slot < 0) {
+                cached = 0;
+                continue;
+            }
+            plan_[k] = PlanStep{log_.sites[k].out_pos, slot * ReplacementCache::STRATEGIES};
+            refused |= cache.refused(slot);
         }
         all_cached_ = cached;
+        refused_ = refused;
     }
     return clean_len_;
 }
@@ -110,20 +175,22 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
     const int32_t out_size = out_size_;
     int32_t pos = 0;
     int32_t from = 0;
+    if (all_cached_ && (refused_ >> strategy & 1)) return -1;
     if (all_cached_ && int64_t(out_size) - clean_len_ >= int64_t(count) * (64 + 16) + 16) {
         // Room for the longest replacement (64 bytes) and a 16-byte copy's excess at every
-        // error: no bound to check on the way.
+        // error: no bound to check on the way. No strategy here refuses an error.
         const ReplacementCache::Entry* const entries = cache.entries() + strategy;
         const uint8_t* const arena = cache.arena();
+        const PlanStep* const plan = plan_;
         for (int32_t k = 0; k < count; k++) {
-            const ReplacementCache::Entry e = entries[sites[k].slot * ReplacementCache::STRATEGIES];
+            const PlanStep step = plan[k];
+            const ReplacementCache::Entry e = entries[step.entry];
             const int32_t n = e.len;
-            if (n < 0) return -1;
-            const int32_t at = sites[k].out_pos;
+            const int32_t at = step.out_pos;
             const int32_t run = at - from;
             const uint8_t* const bytes = arena + e.offset;
             uint8_t* const to = out + pos;
-            if ((run | n) <= 16) {
+            if (static_cast<uint32_t>(run | n) <= 16) {
                 std::memcpy(to, clean + from, 16);
                 std::memcpy(to + run, bytes, 16);
             } else {
