@@ -67,7 +67,6 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
         i = (i + 1) & (TABLE - 1);
     }
     const int32_t count = encode ? 28 : 18;
-    uint32_t* const same = same_ + (slot >= 0 ? slot : used_) * STRATEGIES;
     if (slot < 0) {
         // New: ask every strategy of the site's form once.
         if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
@@ -82,27 +81,26 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
             if (e.len < 0) refused |= uint32_t{1} << s;
         }
         refused_[slot] = refused;
-        // Which strategies agree: pairs of equal lengths compared, refusals agreeing with none.
-        for (int32_t s = 0; s < count; s++) {
-            const Entry e = entries[s];
-            uint32_t bits = 0;
-            for (int32_t t = 0; t < s; t++) {
-                const Entry o = entries[t];
-                if (e.len >= 0 && o.len == e.len && same_bytes(arena_ + o.offset, arena_ + e.offset, e.len))
-                    bits |= uint32_t{1} << t;
-            }
-            same[s] = bits;
-        }
         keys_[i] = key;
         slots_[i] = slot;
         where_[slot] = i;
         input_[slot] = 0;
     }
     if (input_[slot] != input_count_) {
-        // First use in this input: the strategies of its direction agree only where it does.
+        // First use in this input: the strategies of its direction that agree so far agree
+        // still if they replace this site alike (a refusal agreeing with nothing).
         input_[slot] = input_count_;
         uint32_t* const alike = alike_[encode];
-        for (int32_t s = 0; s < count; s++) alike[s] &= same[s];
+        const Entry* const entries = entries_ + slot * STRATEGIES;
+        for (int32_t s = 1; s < count; s++) {
+            const Entry e = entries[s];
+            for (uint32_t bits = alike[s]; bits != 0; bits &= bits - 1) {
+                const int32_t t = __builtin_ctz(bits);
+                const Entry o = entries[t];
+                if (e.len < 0 || o.len != e.len || !same_bytes(arena_ + o.offset, arena_ + e.offset, e.len))
+                    alike[s] &= ~(uint32_t{1} << t);
+            }
+        }
     }
     return slot;
 }

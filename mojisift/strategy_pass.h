@@ -55,9 +55,6 @@ private:
     int32_t arena_used_;
     uint32_t input_count_;  // inputs started; 0 is none
     Entry entries_[SLOTS * STRATEGIES];
-    // Bit t of same_[slot * STRATEGIES + s] (t < s): strategies t and s replace the slot's site
-    // with the same bytes (neither refuses it).
-    uint32_t same_[SLOTS * STRATEGIES];
     uint32_t alike_[2][STRATEGIES];
     uint32_t refused_[SLOTS];
     uint8_t arena_[ARENA + 64];  // room to read a little past the last replacement
