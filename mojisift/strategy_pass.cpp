@@ -264,12 +264,19 @@ bool PassDigests::seen(uint64_t d) {
         i = (i + 1) & (size_ - 1);
     }
     slots_[i] = d;
+    if (count_ < LOGGED) filled_[count_] = i;
     count_++;
     return false;
 }
 
 void PassDigests::clear() {
-    if (count_ > 0) std::memset(slots_, 0, sizeof(uint64_t) * size_);
+    // The table grows only past 256 digests (half of its first 512 slots), so the logged slots
+    // are where they were recorded.
+    if (count_ > LOGGED) {
+        std::memset(slots_, 0, sizeof(uint64_t) * size_);
+    } else {
+        for (uint32_t k = 0; k < count_; k++) slots_[filled_[k]] = 0;
+    }
     count_ = 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "charconv.h"
 #include "error_log.h"
+#include "pass_signature.h"
 
 // Replacements already asked of the strategies, by what they replace: a character, an invalid
 // sequence, a byte, a unit or a value. Each is asked of every strategy at its first sight, so
@@ -74,9 +75,11 @@ public:
 
 private:
     bool grow();
+    enum : uint32_t { LOGGED = 128 };
     uint64_t* slots_ = nullptr;
     uint32_t size_ = 0;
     uint32_t count_ = 0;
+    uint32_t filled_[LOGGED];  // the first slots filled since the last clear, to empty just those
 };
 
 // The working memory of strategy passes, one per thread, grown to the largest input met.
@@ -115,6 +118,8 @@ struct StrategyPass {
 
     ReplacementCache cache;
     PassDigests single_digests;     // the decode and encode stages
+    InputAlphabet alphabet;         // the current input's, for the signatures
+    PassDigests single_signatures;  // the signatures of the decode and encode stages' passes
     PassDigests transcode_digests;  // the second steps of the transcode stage
 
 private:
