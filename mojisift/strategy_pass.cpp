@@ -147,13 +147,20 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
                 cached = 0;
                 continue;
             }
-            plan_[k] = PlanStep{log_.sites[k].out_pos, slot * ReplacementCache::STRATEGIES};
+            plan_[k] = PlanStep{uint32_t(log_.sites[k].out_pos), uint32_t(slot * ReplacementCache::STRATEGIES)};
             refused |= cache.refused(slot);
         }
         all_cached_ = cached;
         refused_ = refused;
     }
     return clean_len_;
+}
+
+// Copies n bytes sixteen at a time, writing (and reading) up to 16 bytes past them, 16 when n is
+// 0; no call, so the caller's loop keeps its registers.
+static inline void copy_in_sixteens(uint8_t* to, const uint8_t* from, size_t n) {
+    std::memcpy(to, from, 16);
+    for (size_t k = 16; k < n; k += 16) std::memcpy(to + k, from + k, 16);
 }
 
 int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
@@ -176,28 +183,25 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
     if (all_cached_ && (refused_ >> strategy & 1)) return -1;
     if (all_cached_ && int64_t(out_size) - clean_len_ >= int64_t(count) * (64 + 16) + 16) {
         // Room for the longest replacement (64 bytes) and a 16-byte copy's excess at every
-        // error: no bound to check on the way. No strategy here refuses an error.
+        // error and at the end: no bound to check on the way. No strategy here refuses an error.
         const ReplacementCache::Entry* const entries = cache.entries() + strategy;
         const uint8_t* const arena = cache.arena();
-        const PlanStep* const plan = plan_;
-        for (int32_t k = 0; k < count; k++) {
-            const PlanStep step = plan[k];
-            const ReplacementCache::Entry e = entries[step.entry];
-            const int32_t n = e.len;
-            const int32_t at = step.out_pos;
-            const int32_t run = at - from;
+        const uint8_t* from = clean;
+        uint8_t* to = out;
+        for (const PlanStep *step = plan_, *const end = plan_ + count; step != end; ++step) {
+            const uint8_t* const at = clean + step->out_pos;
+            const ReplacementCache::Entry e = entries[step->entry];
+            const size_t run = static_cast<size_t>(at - from);
+            const size_t n = static_cast<uint32_t>(e.len);
             const uint8_t* const bytes = arena + e.offset;
-            uint8_t* const to = out + pos;
-            if (static_cast<uint32_t>(run | n) <= 16) {
-                std::memcpy(to, clean + from, 16);
-                std::memcpy(to + run, bytes, 16);
-            } else {
-                std::memcpy(to, clean + from, static_cast<size_t>(run));
-                std::memcpy(to + run, bytes, static_cast<size_t>(n));
-            }
-            pos += run + n;
+            copy_in_sixteens(to, from, run);
+            copy_in_sixteens(to + run, bytes, n);
+            to += run + n;
             from = at;
         }
+        const size_t run = static_cast<size_t>(clean + clean_len_ - from);
+        copy_in_sixteens(to, from, run);  // the clean text has 16 bytes of room past its end
+        return static_cast<int32_t>(to + run - out);
     } else if (all_cached_) {
         const ReplacementCache::Entry* const entries = cache.entries() + strategy;
         const uint8_t* const arena = cache.arena();

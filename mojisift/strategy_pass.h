@@ -139,8 +139,8 @@ private:
     // Each error of a pass whose replacements are all cached, as the rebuild reads it: where its
     // replacement goes, and its slot's first entry.
     struct PlanStep {
-        int32_t out_pos;
-        int32_t entry;  // slot * ReplacementCache::STRATEGIES
+        uint32_t out_pos;
+        uint32_t entry;  // slot * ReplacementCache::STRATEGIES
     };
     PlanStep* plan_ = nullptr;
     uint32_t refused_ = 0;  // bit s: strategy s refuses some error of the pass (all cached)
