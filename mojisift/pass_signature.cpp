@@ -40,9 +40,11 @@ const AsciiIdentity& ascii_identity() {
             const charconv_encoding& d = entry->descriptor;
             a.single_byte[e] = d.kind == CHARCONV_SINGLE_BYTE && d.to_unicode != nullptr;
             if (!a.single_byte[e]) continue;
+            const charconv_sb_tables* t = charconv_sb_encode_tables(&d);
             for (uint32_t c = 0; c < 0x80; ++c) {
                 if (d.to_unicode[c] == c) a.decode[e][c >> 6] |= uint64_t{1} << (c & 63);
-                if (charconv_sb_encode_byte(&d, c) == int32_t(c)) a.encode[e][c >> 6] |= uint64_t{1} << (c & 63);
+                const int32_t b = t != nullptr ? charconv_sb_lookup(t, c) : charconv_sb_encode_byte(&d, c);
+                if (b == int32_t(c)) a.encode[e][c >> 6] |= uint64_t{1} << (c & 63);
             }
         }
         return a;
