@@ -99,7 +99,7 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
     } else {
         key |= site.value;
     }
-    uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) & (TABLE - 1);
+    uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - TABLE_BITS));
     int32_t slot = -1;
     while (keys_[i] != 0) {
         if (keys_[i] == key) {

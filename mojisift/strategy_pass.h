@@ -31,7 +31,7 @@ public:
         return e.len;
     }
 
-    enum : int32_t { STRATEGIES = 28, SLOTS = 2048, TABLE = 4096, ARENA = SLOTS * 160 };
+    enum : int32_t { STRATEGIES = 28, SLOTS = 8192, TABLE_BITS = 14, TABLE = 1 << TABLE_BITS, ARENA = SLOTS * 160 };
     struct Entry {
         uint32_t offset;
         int32_t len;
