@@ -34,9 +34,7 @@ struct FirstStep {
 // target A1's pass skipped as its own source: everything else it wrote, or found a duplicate
 // of, is what a's pass would give again); none once two sources read it, as each one's skipped
 // target was covered by the other. Returns -1 for every target, -2 for none, else the index.
-int32_t targets_left(FirstStep* seen, int32_t* count, const uint8_t* text, int32_t len,
-                     int32_t a) {
-    const uint64_t h = result_hash(text, len);
+int32_t targets_left(FirstStep* seen, int32_t* count, uint64_t h, int32_t len, int32_t a) {
     for (int32_t i = 0; i < *count; i++) {
         FirstStep& f = seen[i];
         if (f.hash != h || f.len != len) continue;
@@ -98,13 +96,22 @@ void transcode_stage(SearchInput* s) {
         if (m < 0) continue;
         // With errors hidden, a first step with errors makes every result of it hidden.
         if (DoNoErrors && errors_a) continue;
+        const uint64_t text_hash = first_steps != nullptr ? result_hash(interim, m) : 0;
         const int32_t only = first_steps != nullptr
-                                 ? targets_left(first_steps, &first_count, interim, m, a)
+                                 ? targets_left(first_steps, &first_count, text_hash, m, a)
                                  : -1;
         if (only == -2) continue;
+        if (first_steps != nullptr) pass.alphabet.start(interim, m);
         for (int32_t b = 0; b < Num_encodings; b++) {
             const EncodingEntry& to = encodings[b];
             if (b == a || !to.enabled || (only >= 0 && b != only)) continue;
+            if (first_steps != nullptr) {
+                // A single-byte target that writes every distinct character of this text as an
+                // earlier target did (for this text or one read the same) gives its results.
+                const uint64_t sig = pass.alphabet.encode_signature(b);
+                if (sig != 0 && pass.transcode_signatures.seen(sig ^ text_hash * 0x9E3779B97F4A7C15ULL))
+                    continue;
+            }
             int32_t errors_b = 0;
             if (pass.begin(0, &to.descriptor, interim, m, size, &errors_b) < 0) continue;
             if (DoUnique) {

@@ -83,6 +83,7 @@ void process_line(Job* job, const uint8_t* input, int32_t input_len) {
     pass.cache.start_input();
     pass.single_digests.clear();
     pass.single_signatures.clear();
+    pass.transcode_signatures.clear();
     pass.alphabet.start(input, input_len);
     pass.transcode_digests.clear();
     // In suggestion mode the search writes no JSON framing: the suggestions are the only output

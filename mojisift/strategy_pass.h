@@ -124,8 +124,9 @@ struct StrategyPass {
 
     ReplacementCache cache;
     PassDigests single_digests;     // the decode and encode stages
-    InputAlphabet alphabet;         // the current input's, for the signatures
+    InputAlphabet alphabet;         // the current input's (or first step's), for the signatures
     PassDigests single_signatures;  // the signatures of the decode and encode stages' passes
+    PassDigests transcode_signatures;  // those of the second steps, with their text's hash
     PassDigests transcode_digests;  // the second steps of the transcode stage
 
 private:
