@@ -81,14 +81,26 @@ int32_t single_byte_decode(const charconv_encoding* encoding, const uint8_t* in,
     int32_t bytewise_until = 0;  // a block with an undefined byte goes byte by byte
     while (i < len) {
 #if defined(__SSE2__)
-        if (i >= bytewise_until && len - i >= 32 && size - pos >= 64) {
+        if (i >= bytewise_until && size - pos >= 64 && (len - i >= 16 || (ascii && len - i >= 4))) {
+            // A block reads up to 32 bytes: near the end it reads a copy with room after it. In
+            // a set that keeps ASCII, a last block of fewer than 16 bytes is padded with NULs,
+            // each read as one byte that is then taken back.
+            alignas(16) uint8_t padded[32];
+            const uint8_t* block = in + i;
+            const int32_t left = len - i;
+            if (left < 32) {
+                std::memset(padded, 0, sizeof padded);
+                std::memcpy(padded, in + i, static_cast<size_t>(left < 16 ? left : 16));
+                block = padded;
+            }
             const uint32_t high = static_cast<uint32_t>(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block))));
             if (high != 0 || !ascii) {
-                const int32_t written = decode_block(t->utf8, in + i, out + pos, ascii, high);
+                const int32_t written = decode_block(t->utf8, block, out + pos, ascii, high);
                 if (written >= 0) {
-                    i += 16;
-                    pos += written;
+                    const int32_t taken = left < 16 ? left : 16;
+                    i += taken;
+                    pos += written - (16 - taken);
                     continue;
                 }
                 bytewise_until = i + 16;
