@@ -77,6 +77,8 @@ static inline int32_t frame_notation(uint8_t* p, int32_t len) {
 #define HEX_AVX2 __attribute__((target("avx2")))
 // A kernel with its helpers inlined into it, so they take on its instruction set.
 #define HEX_KERNEL __attribute__((flatten))
+// The loops for long fields, kept out of the kernels for short ones so those take no stack frame.
+#define HEX_LONG __attribute__((noinline))
 
 static inline __m128i load16(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -85,13 +87,16 @@ static inline void store16(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-// 0xFF in each lane whose byte needs the notation. One added to every byte takes 0x7F..0xFE to
-// the negative bytes and 0xFF to 0, so one signed comparison finds all of them but the colon.
-static inline __m128i odd_lanes(__m128i v) {
+// 0xFF in each lane whose byte may stand as it is (0x20..0x7E, not a colon). One added to every
+// byte takes 0x7F..0xFE to the negative bytes and 0xFF to 0, so one signed comparison with 0x20
+// leaves out all of the others but the colon.
+static inline __m128i plain_lanes(__m128i v) {
     const __m128i up = _mm_add_epi8(v, _mm_set1_epi8(1));
-    return _mm_or_si128(_mm_cmplt_epi8(up, _mm_set1_epi8(0x21)),
-                        _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+    return _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')),
+                            _mm_cmpgt_epi8(up, _mm_set1_epi8(0x20)));
 }
+static inline bool all_set(__m128i mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+static inline bool all_plain(__m128i v) { return all_set(plain_lanes(v)); }
 
 // A field of 1..15 bytes in one register, read without passing its end: 8..15 bytes as their
 // first and last eight, 4..7 as their first and last four (lanes 0..7), 1..3 as their first,
@@ -211,22 +216,22 @@ static inline bool notation128(const uint8_t* bytes, int32_t n) {
     if (n >= 16) {
         int32_t i = 0;
         for (; i + 16 <= n; i += 16)
-            if (_mm_movemask_epi8(odd_lanes(load16(bytes + i))) != 0) return true;
-        return i < n && _mm_movemask_epi8(odd_lanes(load16(bytes + n - 16))) != 0;
+            if (!all_plain(load16(bytes + i))) return true;
+        return i < n && !all_plain(load16(bytes + n - 16));
     }
     if (n <= 0) return false;
     int lanes;
-    return (_mm_movemask_epi8(odd_lanes(load_short(bytes, n, &lanes))) & lanes) != 0;
+    return (_mm_movemask_epi8(plain_lanes(load_short(bytes, n, &lanes))) & lanes) != lanes;
 }
 
-// A data line of at most 32 bytes from registers alone; longer ones take line_from.
-template <class D>
+// A data line of at most 32 bytes from registers alone; longer ones take Long.
+template <class D, int32_t (*Long)(uint8_t*, const uint8_t*, int32_t)>
 static inline int32_t line128(uint8_t* p, const uint8_t* bytes, int32_t len) {
-    if (len > 32) return line_from<digits128<D>>(p, bytes, len, notation128(bytes, len));
+    if (len > 32) return Long(p, bytes, len);
     __m128i x, y;
     if (len >= 16) {
         const __m128i a = load16(bytes), c = load16(bytes + len - 16);
-        if (_mm_movemask_epi8(_mm_or_si128(odd_lanes(a), odd_lanes(c))) == 0) {
+        if (all_set(_mm_and_si128(plain_lanes(a), plain_lanes(c)))) {
             store16(p, a);
             store16(p + len - 16, c);
             p[len] = '\n';
@@ -246,7 +251,7 @@ static inline int32_t line128(uint8_t* p, const uint8_t* bytes, int32_t len) {
     }
     int lanes;
     const __m128i v = load_short(bytes, len, &lanes);
-    if ((_mm_movemask_epi8(odd_lanes(v)) & lanes) == 0) {
+    if ((_mm_movemask_epi8(plain_lanes(v)) & lanes) == lanes) {
         copy_short(p, bytes, len);
         p[len] = '\n';
         return len + 1;
@@ -260,15 +265,22 @@ static void digits_sse2(uint8_t* p, const uint8_t* bytes, int32_t n) {
     digits128<Sse2Digits>(p, bytes, n);
 }
 static bool notation_sse2(const uint8_t* bytes, int32_t n) { return notation128(bytes, n); }
+HEX_LONG static int32_t long_line_sse2(uint8_t* p, const uint8_t* bytes, int32_t len) {
+    return line_from<digits_sse2>(p, bytes, len, notation128(bytes, len));
+}
 static int32_t line_sse2(uint8_t* p, const uint8_t* bytes, int32_t len) {
-    return line128<Sse2Digits>(p, bytes, len);
+    return line128<Sse2Digits, long_line_sse2>(p, bytes, len);
 }
 
 HEX_SSSE3 HEX_KERNEL static void digits_ssse3(uint8_t* p, const uint8_t* bytes, int32_t n) {
     digits128<Ssse3Digits>(p, bytes, n);
 }
+HEX_SSSE3 HEX_KERNEL HEX_LONG static int32_t long_line_ssse3(uint8_t* p, const uint8_t* bytes,
+                                                              int32_t len) {
+    return line_from<digits128<Ssse3Digits>>(p, bytes, len, notation128(bytes, len));
+}
 HEX_SSSE3 HEX_KERNEL static int32_t line_ssse3(uint8_t* p, const uint8_t* bytes, int32_t len) {
-    return line128<Ssse3Digits>(p, bytes, len);
+    return line128<Ssse3Digits, long_line_ssse3>(p, bytes, len);
 }
 
 // ---- AVX2 -------------------------------------------------------------------------------------
@@ -280,11 +292,13 @@ HEX_AVX2 static inline void store32(uint8_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-HEX_AVX2 static inline __m256i odd_lanes256(__m256i v) {
+HEX_AVX2 static inline __m256i plain_lanes256(__m256i v) {
     const __m256i up = _mm256_add_epi8(v, _mm256_set1_epi8(1));
-    return _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), up),
-                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8(':')));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(':')),
+                               _mm256_cmpgt_epi8(up, _mm256_set1_epi8(0x20)));
 }
+HEX_AVX2 static inline bool all_set256(__m256i mask) { return _mm256_movemask_epi8(mask) == -1; }
+HEX_AVX2 static inline bool all_plain256(__m256i v) { return all_set256(plain_lanes256(v)); }
 
 // Digits of 32 bytes: x those of bytes 0..15, y those of bytes 16..31. The quarters are put in
 // the order 0, 2, 1, 3 first, so that the in-lane interleave leaves each half's digits whole.
@@ -335,19 +349,24 @@ HEX_AVX2 HEX_KERNEL static bool notation_avx2(const uint8_t* bytes, int32_t n) {
     if (n >= 32) {
         int32_t i = 0;
         for (; i + 32 <= n; i += 32)
-            if (_mm256_movemask_epi8(odd_lanes256(load32(bytes + i))) != 0) return true;
-        return i < n && _mm256_movemask_epi8(odd_lanes256(load32(bytes + n - 32))) != 0;
+            if (!all_plain256(load32(bytes + i))) return true;
+        return i < n && !all_plain256(load32(bytes + n - 32));
     }
     return notation128(bytes, n);
 }
 
-// A data line of at most 64 bytes from registers alone; longer ones take line_from.
+HEX_AVX2 HEX_KERNEL HEX_LONG static int32_t long_line_avx2(uint8_t* p, const uint8_t* bytes,
+                                                            int32_t len) {
+    return line_from<digits_avx2>(p, bytes, len, notation_avx2(bytes, len));
+}
+
+// A data line of at most 64 bytes from registers alone.
 HEX_AVX2 HEX_KERNEL static int32_t line_avx2(uint8_t* p, const uint8_t* bytes, int32_t len) {
-    if (len > 64) return line_from<digits_avx2>(p, bytes, len, notation_avx2(bytes, len));
+    if (len > 64) return long_line_avx2(p, bytes, len);
     __m256i x, y;
     if (len >= 32) {
         const __m256i a = load32(bytes), c = load32(bytes + len - 32);
-        if (_mm256_movemask_epi8(_mm256_or_si256(odd_lanes256(a), odd_lanes256(c))) == 0) {
+        if (all_set256(_mm256_and_si256(plain_lanes256(a), plain_lanes256(c)))) {
             store32(p, a);
             store32(p + len - 32, c);
             p[len] = '\n';
@@ -363,7 +382,7 @@ HEX_AVX2 HEX_KERNEL static int32_t line_avx2(uint8_t* p, const uint8_t* bytes, i
     }
     if (len >= 16) {
         const __m128i a = load16(bytes), c = load16(bytes + len - 16);
-        if (_mm_movemask_epi8(_mm_or_si128(odd_lanes(a), odd_lanes(c))) == 0) {
+        if (all_set(_mm_and_si128(plain_lanes(a), plain_lanes(c)))) {
             store16(p, a);
             store16(p + len - 16, c);
             p[len] = '\n';
@@ -374,7 +393,7 @@ HEX_AVX2 HEX_KERNEL static int32_t line_avx2(uint8_t* p, const uint8_t* bytes, i
         store32(p + 5 + 2 * len - 32, y);
         return frame_notation(p, len);
     }
-    return line128<Ssse3Digits>(p, bytes, len);
+    return line128<Ssse3Digits, long_line_avx2>(p, bytes, len);
 }
 #endif
 
