@@ -97,12 +97,9 @@ static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
     emit_data_line(job, result, result_len, DoHex);
 }
 
-// Every form but the plain lines one, which emit_result writes itself.
-[[gnu::noinline]] static void emit_other_record(Job* job, const uint8_t* input, int32_t input_len,
-                                                const uint8_t* result, int32_t result_len,
-                                                const char* op, const char* enc,
-                                                const char* target, const char* strategy,
-                                                int32_t errors, int32_t first) {
+void emit_other_record(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
+                       int32_t result_len, const char* op, const char* enc, const char* target,
+                       const char* strategy, int32_t errors, int32_t first) {
     if (DoSuggest) {
         // Ranked instead of written; suggest_flush writes the best at the end of the input.
         int32_t score = suggest_score(result, result_len, input_len, errors);
@@ -121,18 +118,6 @@ static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
             emit_lines_record(job, input, input_len, result, result_len, op, enc, target,
                               strategy, errors, first);
     }
-}
-
-void emit_result(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
-                 int32_t result_len, const char* op, const char* enc, const char* target,
-                 const char* strategy, int32_t errors, int32_t first) {
-    // The plain lines form, the common case, with no stack frame: one line of the result.
-    if (!DoSuggest && !DoVerbose && OutFormat != FORMAT_JSON && OutFormat != FORMAT_TSV) {
-        emit_data_line(job, result, result_len, DoHex);
-        return;
-    }
-    emit_other_record(job, input, input_len, result, result_len, op, enc, target, strategy,
-                      errors, first);
 }
 
 void emit_json_open(Job* job, const uint8_t* input, int32_t input_len) {
