@@ -360,10 +360,39 @@ HEX_AVX2 HEX_KERNEL HEX_LONG static int32_t long_line_avx2(uint8_t* p, const uin
     return line_from<digits_avx2>(p, bytes, len, notation_avx2(bytes, len));
 }
 
-// A data line of at most 64 bytes from registers alone.
+// A data line of at most 128 bytes from registers alone.
 HEX_AVX2 HEX_KERNEL static int32_t line_avx2(uint8_t* p, const uint8_t* bytes, int32_t len) {
-    if (len > 64) return long_line_avx2(p, bytes, len);
+    if (len > 128) return long_line_avx2(p, bytes, len);
     __m256i x, y;
+    if (len > 64) {
+        // The first and the last 64 bytes.
+        const __m256i a0 = load32(bytes), a1 = load32(bytes + 32);
+        const __m256i c0 = load32(bytes + len - 64), c1 = load32(bytes + len - 32);
+        const __m256i plain_a = _mm256_and_si256(plain_lanes256(a0), plain_lanes256(a1));
+        const __m256i plain_c = _mm256_and_si256(plain_lanes256(c0), plain_lanes256(c1));
+        if (all_set256(_mm256_and_si256(plain_a, plain_c))) {
+            store32(p, a0);
+            store32(p + 32, a1);
+            store32(p + len - 64, c0);
+            store32(p + len - 32, c1);
+            p[len] = '\n';
+            return len + 1;
+        }
+        uint8_t* d = p + 5;
+        of32(a0, &x, &y);
+        store32(d, x);
+        store32(d + 32, y);
+        of32(a1, &x, &y);
+        store32(d + 64, x);
+        store32(d + 96, y);
+        of32(c0, &x, &y);
+        store32(d + 2 * len - 128, x);
+        store32(d + 2 * len - 96, y);
+        of32(c1, &x, &y);
+        store32(d + 2 * len - 64, x);
+        store32(d + 2 * len - 32, y);
+        return frame_notation(p, len);
+    }
     if (len >= 32) {
         const __m256i a = load32(bytes), c = load32(bytes + len - 32);
         if (all_set256(_mm256_and_si256(plain_lanes256(a), plain_lanes256(c)))) {

@@ -1,4 +1,4 @@
-// Hex digits and the $HEX[...] test of the field encoders, one set per instruction set, chosen at start-up.
+// Hex digits and the $HEX[...] test of the field encoders, per instruction set, chosen at start-up.
 #pragma once
 
 #include <cstdint>

@@ -67,7 +67,8 @@ void check_field(GuardedField& guarded, const std::string& field, const char* is
     const int32_t n = int32_t(field.size());
     const std::string digits = reference_digits(reinterpret_cast<const uint8_t*>(field.data()), n);
     const std::string line = reference_line(reinterpret_cast<const uint8_t*>(field.data()), n);
-    const bool notation = reference_needs_notation(reinterpret_cast<const uint8_t*>(field.data()), n);
+    const bool notation =
+        reference_needs_notation(reinterpret_cast<const uint8_t*>(field.data()), n);
     uint8_t out[2 * 300 + 7 + 64 + 32];
     for (int at_end = 0; at_end < 2; at_end++) {
         const uint8_t* b = guarded.place(field, at_end != 0);

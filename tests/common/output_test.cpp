@@ -184,7 +184,8 @@ TEST_F(output_test, data_lines_and_hex_strings_match_a_plain_loop_under_every_ke
             job.outsize = size;
             for (int32_t hex : {1, 0}) {
                 start_capture();
-                for (const auto& f : fields) emit_data_line(&job, bytes_of(f), int32_t(f.size()), hex);
+                for (const auto& f : fields)
+                    emit_data_line(&job, bytes_of(f), int32_t(f.size()), hex);
                 output_flush(&job);
                 EXPECT_TRUE(stop_capture() == (hex ? fields_hex : fields_raw))
                     << "kernels " << isa << ", buffer " << size << ", hex " << hex;
