@@ -93,6 +93,14 @@ static void emit_hex_between(Job* job, const char* open, const uint8_t* bytes, i
 }
 
 void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
+    if (len >= 0 && job->outlen + 2 * int64_t(len) + 2 < job->outsize) {
+        uint8_t* p = job->out + job->outlen;
+        p[0] = '"';
+        Hex_kernels.digits(p + 1, bytes, len);
+        p[1 + 2 * len] = '"';
+        job->outlen += 2 * len + 2;
+        return;
+    }
     emit_hex_between(job, "\"", bytes, len, '"');
 }
 
