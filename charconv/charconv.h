@@ -166,6 +166,10 @@ void charconv_init_reverse_maps(charconv_encoding* entries, int32_t n);
 // is no map. Returns -1 when the set has no byte for it, and for any other kind.
 int32_t charconv_sb_encode_byte(const charconv_encoding* encoding, uint32_t codepoint);
 
+// The set's encoding lookup tables while they belong to its table and map, else null (then
+// charconv_sb_encode_byte walks the map).
+const charconv_sb_tables* charconv_sb_encode_tables(const charconv_encoding* encoding);
+
 // The two-table lookup alone: the byte, or -1. `tables` belongs to the set and its map.
 inline int32_t charconv_sb_lookup(const charconv_sb_tables* tables, uint32_t codepoint) {
     if (codepoint > 0xFFFF) return -1;

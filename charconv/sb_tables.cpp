@@ -75,3 +75,7 @@ const charconv_sb_tables* sb_tables_for_encode(const charconv_encoding* encoding
                ? t
                : nullptr;
 }
+
+const charconv_sb_tables* charconv_sb_encode_tables(const charconv_encoding* encoding) {
+    return sb_tables_for_encode(encoding);
+}

@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const charconv_encoding* e = &encodings[data[0] % count].descriptor;
     const int decode = data[1] & 1;
     StrategyPass& pass = strategy_pass();
-    // Every other input keeps the cache of the one before, as one input's encodings share it.
-    if (data[1] & 2) pass.cache.clear();
+    // The cache of the inputs before is kept, started as a new input's, or cleared.
+    if (data[1] & 2) pass.cache.start_input();
+    if (data[1] & 4) pass.cache.clear();
     const std::string d = strategy_pass_check::check(pass, decode, e, data + 2, int32_t(size - 2));
     if (!d.empty()) {
         std::fprintf(stderr, "%s\n", d.c_str());

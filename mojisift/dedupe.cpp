@@ -5,14 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "huge_pages.h"
-
-uint64_t result_hash(const uint8_t* bytes, int32_t n) {
-    return XXH3_64bits(bytes, n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 namespace {
 
@@ -69,7 +62,7 @@ bool grow(Job* job) {
 
 }  // namespace
 
-int result_seen(Job* job, uint64_t h, int transcode) {
+int result_seen_full(Job* job, uint64_t h, int transcode) {
     if (job->seensize <= 0) return SEEN_NEW;
     const uint64_t key = key_of(h);
     int64_t i = probe(job->seen, job->seensize, key);
@@ -80,12 +73,17 @@ int result_seen(Job* job, uint64_t h, int transcode) {
         }
         return SEEN_BEFORE;
     }
+    return i < 0 ? SEEN_NEW : result_record(job, key, uint32_t(i), transcode);
+}
+
+int result_record(Job* job, uint64_t key, uint32_t i, int transcode) {
     // New: make room first, so the table stays at most three quarters full.
+    int64_t at = i;
     if (4 * int64_t(job->seencount + 1) > 3 * int64_t(job->seensize) && grow(job))
-        i = probe(job->seen, job->seensize, key);
-    if (i < 0) return SEEN_NEW;  // full and no memory to grow: not recorded
-    job->seen[i] = key | (transcode ? MARK : 0);
-    if (job->seencount < JOB_SEENLOG) job->seenlog[job->seencount] = int32_t(i);
+        at = probe(job->seen, job->seensize, key);
+    if (at < 0) return SEEN_NEW;  // full and no memory to grow: not recorded
+    job->seen[at] = key | (transcode ? MARK : 0);
+    if (job->seencount < JOB_SEENLOG) job->seenlog[job->seencount] = int32_t(at);
     job->seencount++;
     return SEEN_NEW;
 }

@@ -112,6 +112,10 @@ void transcode_stage(SearchInput* s) {
                 if (d != 0 && pass.transcode_digests.seen(d)) continue;
             }
             for (int32_t k = 0; k < 28; k++) {
+                // A result equal to an earlier strategy's is that one's repeat, unless that one
+                // is the strict result, which is not recorded when it equals the input.
+                if (DoUnique && pass.repeats(k, ~uint32_t{1}) && job->seencount < job->seensize)
+                    continue;
                 int32_t n = pass.result(k, job->scratch, &errors_b);
                 if (n < 0) continue;
                 const char* strategy = k == 0 ? nullptr : charconv_encode_strategy_names[k];

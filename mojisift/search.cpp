@@ -42,6 +42,12 @@ void single_step_stage(SearchInput* s, int decode, int32_t count,
         const EncodingEntry& entry = encodings[e];
         if (!entry.enabled) continue;
         const char* name = entry.descriptor.name;
+        if (DoUnique) {
+            // A single-byte set that reads (or writes) every distinct byte (or character) of the
+            // input as an earlier one did gives that one's results again.
+            const uint64_t sig = decode ? pass.alphabet.decode_signature(e) : pass.alphabet.encode_signature(e);
+            if (sig != 0 && pass.single_signatures.seen(sig)) continue;
+        }
         int32_t errors = 0;
         if (pass.begin(decode, &entry.descriptor, s->input, s->input_len, job->scratchsize,
                        &errors) < 0)
@@ -51,6 +57,9 @@ void single_step_stage(SearchInput* s, int decode, int32_t count,
             if (d != 0 && pass.single_digests.seen(d)) continue;
         }
         for (int32_t j = 0; j < count; j++) {
+            // A result equal to an earlier strategy's in this pass is that one's repeat.
+            if (DoUnique && pass.repeats(j, ~uint32_t{0}) && job->seencount < job->seensize)
+                continue;
             int32_t n = pass.result(j, job->scratch, &errors);
             if (n < 0) continue;
             if (j == 0 && errors == 0) {
@@ -71,8 +80,10 @@ void process_line(Job* job, const uint8_t* input, int32_t input_len) {
     const int32_t is_utf8 = charconv_is_valid_utf8(input, input_len);
     result_seen_clear(job);
     StrategyPass& pass = strategy_pass();
-    pass.cache.clear();
+    pass.cache.start_input();
     pass.single_digests.clear();
+    pass.single_signatures.clear();
+    pass.alphabet.start(input, input_len);
     pass.transcode_digests.clear();
     // In suggestion mode the search writes no JSON framing: the suggestions are the only output
     // of the input.

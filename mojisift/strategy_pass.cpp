@@ -11,8 +11,9 @@
 
 #include "huge_pages.h"
 
-ReplacementCache::ReplacementCache() : used_(0), arena_used_(0) {
+ReplacementCache::ReplacementCache() : used_(0), arena_used_(0), input_count_(0) {
     std::memset(keys_, 0, sizeof keys_);
+    start_input();
 }
 
 void ReplacementCache::clear() {
@@ -21,10 +22,35 @@ void ReplacementCache::clear() {
     arena_used_ = 0;
 }
 
+void ReplacementCache::start_input() {
+    if (used_ * 2 > SLOTS || used_ * 4 > TABLE || arena_used_ * 2 > ARENA) clear();
+    input_count_++;
+    if (input_count_ == 0) {  // wrapped: the marks of old inputs could match again
+        for (int32_t s = 0; s < SLOTS; s++) input_[s] = 0;
+        input_count_ = 1;
+    }
+    for (int32_t s = 0; s < STRATEGIES; s++) alike_[0][s] = alike_[1][s] = (uint32_t{1} << s) - 1;
+}
+
+// Whether a[0..n) equals b[0..n); both have room to read 16 bytes.
+static bool same_bytes(const uint8_t* a, const uint8_t* b, int32_t n) {
+    if (n > 16) return std::memcmp(a, b, size_t(n)) == 0;
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    // The bits of the first n bytes: those of the low word, then of the high one.
+    const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    const uint64_t high = n <= 8 ? 0 : n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
+    return ((a0 ^ b0) & low) == 0 && ((a1 ^ b1) & high) == 0;
+}
+
 int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t* in) {
     // The key: form, then the value; an invalid sequence (encode, 0xFFFFFFFF) by its bytes.
+    const int encode = site.form == CHARCONV_SITE_ENCODE;
     uint64_t key = uint64_t{site.form} << 60 | uint64_t{1} << 58;
-    if (site.form == CHARCONV_SITE_ENCODE && site.value == 0xFFFFFFFF) {
+    if (encode && site.value == 0xFFFFFFFF) {
         uint32_t packed = 0;
         for (int32_t k = 0; k < site.len && k < 4; k++) packed = packed << 8 | in[site.in_pos + k];
         key |= uint64_t{1} << 59 | uint64_t{site.len} << 32 | packed;
@@ -32,23 +58,50 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
         key |= site.value;
     }
     uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) & (TABLE - 1);
+    int32_t slot = -1;
     while (keys_[i] != 0) {
-        if (keys_[i] == key) return slots_[i];
+        if (keys_[i] == key) {
+            slot = slots_[i];
+            break;
+        }
         i = (i + 1) & (TABLE - 1);
     }
-    // New: ask every strategy of the site's form once.
-    const int32_t count = site.form == CHARCONV_SITE_ENCODE ? 28 : 18;
-    if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
-    const int32_t slot = used_++;
-    for (int32_t s = 0; s < count; s++) {
-        Entry& e = entries_[slot * STRATEGIES + s];
-        e.offset = static_cast<uint32_t>(arena_used_);
-        e.len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
-        if (e.len > 0) arena_used_ += e.len;
+    const int32_t count = encode ? 28 : 18;
+    if (slot < 0) {
+        // New: ask every strategy of the site's form once.
+        if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
+        slot = used_++;
+        Entry* const entries = entries_ + slot * STRATEGIES;
+        uint32_t refused = 0;
+        for (int32_t s = 0; s < count; s++) {
+            Entry& e = entries[s];
+            e.offset = static_cast<uint32_t>(arena_used_);
+            e.len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
+            if (e.len > 0) arena_used_ += e.len;
+            if (e.len < 0) refused |= uint32_t{1} << s;
+        }
+        refused_[slot] = refused;
+        keys_[i] = key;
+        slots_[i] = slot;
+        where_[slot] = i;
+        input_[slot] = 0;
     }
-    keys_[i] = key;
-    slots_[i] = slot;
-    where_[slot] = i;
+    if (input_[slot] != input_count_) {
+        // First use in this input: the strategies of its direction that agree so far agree
+        // still if they replace this site alike (a refusal agreeing with nothing).
+        input_[slot] = input_count_;
+        uint32_t* const alike = alike_[encode];
+        const Entry* const entries = entries_ + slot * STRATEGIES;
+        for (int32_t s = 1; s < count; s++) {
+            const Entry e = entries[s];
+            for (uint32_t bits = alike[s]; bits != 0; bits &= bits - 1) {
+                const int32_t t = __builtin_ctz(bits);
+                const Entry o = entries[t];
+                if (e.len < 0 || o.len != e.len || !same_bytes(arena_ + o.offset, arena_ + e.offset, e.len))
+                    alike[s] &= ~(uint32_t{1} << t);
+            }
+        }
+    }
     return slot;
 }
 
@@ -66,10 +119,13 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
         const int32_t size = clean_size_ < out_size ? out_size : clean_size_;
         auto* sites = static_cast<charconv_error_site*>(
             std::realloc(log_.sites, sizeof(charconv_error_site) * size_t(cap)));
-        if (sites != nullptr) log_.sites = sites, log_.capacity = cap;
+        auto* plan = static_cast<PlanStep*>(std::realloc(plan_, sizeof(PlanStep) * size_t(cap)));
+        if (plan != nullptr) plan_ = plan;
+        if (sites != nullptr && plan != nullptr) log_.sites = sites, log_.capacity = cap;
+        else if (sites != nullptr) log_.sites = sites;  // the old capacity stands: plan_ has it
         auto* clean = static_cast<uint8_t*>(std::realloc(clean_, size_t(size > 0 ? size : 1) + CLEAN_PAD));
         if (clean != nullptr) clean_ = clean, clean_size_ = size;
-        if (sites == nullptr || clean == nullptr) {
+        if (sites == nullptr || plan == nullptr || clean == nullptr) {
             direct_ = 1;
             clean_len_ = 0;
             *errors = 1;  // each direct conversion reports its own
@@ -83,14 +139,28 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
     all_cached_ = 0;
     if (clean_len_ >= 0 && !direct_) {
         int32_t cached = 1;
+        uint32_t refused = 0;
         for (int32_t k = 0; k < log_.count; k++) {
             const int32_t slot = cache.slot_of(log_.sites[k], in);
             log_.sites[k].slot = slot;
-            cached &= slot >= 0;
+            if (slot < 0) {
+                cached = 0;
+                continue;
+            }
+            plan_[k] = PlanStep{uint32_t(log_.sites[k].out_pos), uint32_t(slot * ReplacementCache::STRATEGIES)};
+            refused |= cache.refused(slot);
         }
         all_cached_ = cached;
+        refused_ = refused;
     }
     return clean_len_;
+}
+
+// Copies n bytes sixteen at a time, writing (and reading) up to 16 bytes past them, 16 when n is
+// 0; no call, so the caller's loop keeps its registers.
+static inline void copy_in_sixteens(uint8_t* to, const uint8_t* from, size_t n) {
+    std::memcpy(to, from, 16);
+    for (size_t k = 16; k < n; k += 16) std::memcpy(to + k, from + k, 16);
 }
 
 int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
@@ -110,29 +180,28 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
     const int32_t out_size = out_size_;
     int32_t pos = 0;
     int32_t from = 0;
+    if (all_cached_ && (refused_ >> strategy & 1)) return -1;
     if (all_cached_ && int64_t(out_size) - clean_len_ >= int64_t(count) * (64 + 16) + 16) {
         // Room for the longest replacement (64 bytes) and a 16-byte copy's excess at every
-        // error: no bound to check on the way.
+        // error and at the end: no bound to check on the way. No strategy here refuses an error.
         const ReplacementCache::Entry* const entries = cache.entries() + strategy;
         const uint8_t* const arena = cache.arena();
-        for (int32_t k = 0; k < count; k++) {
-            const ReplacementCache::Entry e = entries[sites[k].slot * ReplacementCache::STRATEGIES];
-            const int32_t n = e.len;
-            if (n < 0) return -1;
-            const int32_t at = sites[k].out_pos;
-            const int32_t run = at - from;
+        const uint8_t* from = clean;
+        uint8_t* to = out;
+        for (const PlanStep *step = plan_, *const end = plan_ + count; step != end; ++step) {
+            const uint8_t* const at = clean + step->out_pos;
+            const ReplacementCache::Entry e = entries[step->entry];
+            const size_t run = static_cast<size_t>(at - from);
+            const size_t n = static_cast<uint32_t>(e.len);
             const uint8_t* const bytes = arena + e.offset;
-            uint8_t* const to = out + pos;
-            if ((run | n) <= 16) {
-                std::memcpy(to, clean + from, 16);
-                std::memcpy(to + run, bytes, 16);
-            } else {
-                std::memcpy(to, clean + from, static_cast<size_t>(run));
-                std::memcpy(to + run, bytes, static_cast<size_t>(n));
-            }
-            pos += run + n;
+            copy_in_sixteens(to, from, run);
+            copy_in_sixteens(to + run, bytes, n);
+            to += run + n;
             from = at;
         }
+        const size_t run = static_cast<size_t>(clean + clean_len_ - from);
+        copy_in_sixteens(to, from, run);  // the clean text has 16 bytes of room past its end
+        return static_cast<int32_t>(to + run - out);
     } else if (all_cached_) {
         const ReplacementCache::Entry* const entries = cache.entries() + strategy;
         const uint8_t* const arena = cache.arena();
@@ -199,12 +268,19 @@ bool PassDigests::seen(uint64_t d) {
         i = (i + 1) & (size_ - 1);
     }
     slots_[i] = d;
+    if (count_ < LOGGED) filled_[count_] = i;
     count_++;
     return false;
 }
 
 void PassDigests::clear() {
-    if (count_ > 0) std::memset(slots_, 0, sizeof(uint64_t) * size_);
+    // The table grows only past 256 digests (half of its first 512 slots), so the logged slots
+    // are where they were recorded.
+    if (count_ > LOGGED) {
+        std::memset(slots_, 0, sizeof(uint64_t) * size_);
+    } else {
+        for (uint32_t k = 0; k < count_; k++) slots_[filled_[k]] = 0;
+    }
     count_ = 0;
 }
 

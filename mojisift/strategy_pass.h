@@ -7,14 +7,19 @@
 
 #include "charconv.h"
 #include "error_log.h"
+#include "pass_signature.h"
 
-// Replacements already asked of the strategies for the current input, by what they replace: a
-// character, an invalid sequence, a byte, a unit or a value. Each is asked of every strategy at
-// its first sight, so later sites, in any encoding, copy them.
+// Replacements already asked of the strategies, by what they replace: a character, an invalid
+// sequence, a byte, a unit or a value. Each is asked of every strategy at its first sight, so
+// later sites, in any encoding and any later input, copy them. A replacement depends on nothing
+// but what it replaces, so the cache is kept from one input to the next while it has room.
 class ReplacementCache {
 public:
     ReplacementCache();
-    // Forgets every replacement: done at the start of every input.
+    // Starts an input: forgets every replacement when the cache is half full (so an input always
+    // has room for its new sites), and which ones the last input used.
+    void start_input();
+    // Forgets every replacement.
     void clear();
     // The cache slot of a site (its replacements under every strategy of its form), or -1 when
     // the cache is full; the site's replacements are then asked of the strategies each time.
@@ -35,14 +40,24 @@ public:
     // arena() + offset, with room to read 16 bytes from there.
     const Entry* entries() const { return entries_; }
     const uint8_t* arena() const { return arena_; }
+    // Bit t of alike(encode)[s] (t < s) is set while strategies t and s have replaced every site
+    // of the current input so far of that direction (encode when `encode` is 1, else decode)
+    // with the same bytes: a pass whose sites are all cached gives them equal results.
+    const uint32_t* alike(int encode) const { return alike_[encode]; }
+    // Bit s is set when strategy s refuses the slot's site.
+    uint32_t refused(int32_t slot) const { return refused_[slot]; }
 
 private:
     uint64_t keys_[TABLE];  // 0 = empty; else the key
     int32_t slots_[TABLE];
     int32_t where_[SLOTS];  // the table index of each slot, for clearing
+    uint32_t input_[SLOTS];  // the input that last used each slot
     int32_t used_;
     int32_t arena_used_;
+    uint32_t input_count_;  // inputs started; 0 is none
     Entry entries_[SLOTS * STRATEGIES];
+    uint32_t alike_[2][STRATEGIES];
+    uint32_t refused_[SLOTS];
     uint8_t arena_[ARENA + 64];  // room to read a little past the last replacement
 };
 
@@ -60,9 +75,11 @@ public:
 
 private:
     bool grow();
+    enum : uint32_t { LOGGED = 128 };
     uint64_t* slots_ = nullptr;
     uint32_t size_ = 0;
     uint32_t count_ = 0;
+    uint32_t filled_[LOGGED];  // the first slots filled since the last clear, to empty just those
 };
 
 // The working memory of strategy passes, one per thread, grown to the largest input met.
@@ -72,6 +89,7 @@ struct StrategyPass {
     StrategyPass& operator=(const StrategyPass&) = delete;
     ~StrategyPass() {
         std::free(log_.sites);
+        std::free(plan_);
         std::free(clean_);
     }
 
@@ -91,8 +109,17 @@ struct StrategyPass {
     // whose replacements are not cached).
     uint64_t digest() const;
 
+    // True when the result under `strategy` equals that of an earlier strategy in `among` (a
+    // mask of strategies), which has a result: both replace every error of the pass with the
+    // same bytes. With deduplication on, such a result repeats one already met.
+    bool repeats(int32_t strategy, uint32_t among) const {
+        return all_cached_ && (cache.alike(decode_ ? 0 : 1)[strategy] & among) != 0;
+    }
+
     ReplacementCache cache;
     PassDigests single_digests;     // the decode and encode stages
+    InputAlphabet alphabet;         // the current input's, for the signatures
+    PassDigests single_signatures;  // the signatures of the decode and encode stages' passes
     PassDigests transcode_digests;  // the second steps of the transcode stage
 
 private:
@@ -109,6 +136,14 @@ private:
     uint8_t* clean_ = nullptr;
     int32_t clean_size_ = 0;
     charconv_error_log log_{};
+    // Each error of a pass whose replacements are all cached, as the rebuild reads it: where its
+    // replacement goes, and its slot's first entry.
+    struct PlanStep {
+        uint32_t out_pos;
+        uint32_t entry;  // slot * ReplacementCache::STRATEGIES
+    };
+    PlanStep* plan_ = nullptr;
+    uint32_t refused_ = 0;  // bit s: strategy s refuses some error of the pass (all cached)
 };
 
 // The calling thread's strategy pass memory (created on first use).

@@ -79,7 +79,7 @@ void run(int decode, uint32_t seed) {
     int failures = 0;
     for (int round = 0; round < 40 && failures < 5; ++round) {
         const std::string in = adversarial(rng, round);
-        pass.cache.clear();  // per input, as the search does; shared by all encodings
+        pass.cache.start_input();  // as the search does: kept while it has room
         for (const EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; ++entry) {
             const std::string d = strategy_pass_check::check(pass, decode, &entry->descriptor,
                                                              bytes(in), length(in));
