@@ -192,11 +192,6 @@ void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
     emit_data_then(job, bytes, len, hex, nullptr, 0);
 }
 
-void emit_data_line(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
-    // The common case in one step: room for the longer form, whichever the bytes take.
-    if (hex && job->outlen + 2 * int64_t(len) + 7 < job->outsize) {
-        job->outlen += Hex_kernels.data_line(job->out + job->outlen, bytes, len);
-        return;
-    }
+void emit_data_line_slow(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
     emit_data_then(job, bytes, len, hex, "\n", 1);
 }
