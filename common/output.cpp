@@ -160,9 +160,8 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
 }
 
 // emit_data followed by the tail bytes, written straight into the Job's buffer when both fit.
-// Out of line, so emit_data_line's common case takes no stack frame.
-[[gnu::noinline]] static void emit_data_then(Job* job, const uint8_t* bytes, int32_t len,
-                                             int32_t hex, const char* tail, int32_t tail_len) {
+static void emit_data_then(Job* job, const uint8_t* bytes, int32_t len, int32_t hex,
+                           const char* tail, int32_t tail_len) {
     const bool notation = len > 0 && hex && Hex_kernels.needs_notation(bytes, len);
     const int64_t need = (notation ? 6 + 2 * int64_t(len) : int64_t(len > 0 ? len : 0)) + tail_len;
     if (job->outlen + need < job->outsize) {
