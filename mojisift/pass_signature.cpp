@@ -23,6 +23,8 @@ uint64_t finish(uint64_t h) {
 // A table value as the decoder reads it: U+FFFD and U+FFFF both mark an undefined byte.
 uint32_t read_as(uint32_t v) { return (v & ~2u) == 0xFFFD ? 0xFFFD : v; }
 
+}  // namespace
+
 // Per registry entry, which bytes 0x00..0x7F the set reads as themselves (bit b of `decode`), and
 // which characters U+0000..U+007F it writes as themselves (`encode`); single_byte is 0 for entries
 // that are not single-byte sets.
@@ -31,6 +33,8 @@ struct AsciiIdentity {
     uint64_t encode[256][2];
     int32_t single_byte[256];
 };
+
+namespace {
 
 const AsciiIdentity& ascii_identity() {
     static const AsciiIdentity identity = [] {
@@ -67,6 +71,7 @@ uint64_t low_half(uint64_t h, const uint64_t* present, const uint64_t* identity,
 }  // namespace
 
 void InputAlphabet::start(const uint8_t* in, int32_t len) {
+    if (identity_ == nullptr) identity_ = &ascii_identity();
     in_ = in;
     len_ = len > 0 ? len : 0;
     bytes_ready_ = 0;
@@ -117,7 +122,7 @@ void InputAlphabet::gather_characters() {
 }
 
 uint64_t InputAlphabet::decode_signature(int32_t e) {
-    const AsciiIdentity& a = ascii_identity();
+    const AsciiIdentity& a = *identity_;
     if (e < 0 || e >= 256 || !a.single_byte[e]) return 0;
     if (!bytes_ready_) gather_bytes();
     const uint32_t* table = encodings[e].descriptor.to_unicode;
@@ -127,7 +132,7 @@ uint64_t InputAlphabet::decode_signature(int32_t e) {
 }
 
 uint64_t InputAlphabet::encode_signature(int32_t e) {
-    const AsciiIdentity& a = ascii_identity();
+    const AsciiIdentity& a = *identity_;
     if (e < 0 || e >= 256 || !a.single_byte[e]) return 0;
     if (!bytes_ready_) gather_bytes();  // the characters below U+0080 are those bytes
     if (!characters_ready_) gather_characters();

@@ -8,6 +8,8 @@
 
 #include "charconv.h"
 
+struct AsciiIdentity;
+
 class InputAlphabet {
 public:
     // Takes the input of the next search (kept by pointer while it lasts); what each signature
@@ -25,6 +27,7 @@ public:
 
 private:
     void gather_bytes();
+    const AsciiIdentity* identity_ = nullptr;  // every set's, made at the first start
     void gather_characters();
 
     const uint8_t* in_ = nullptr;

@@ -22,6 +22,17 @@ void ReplacementCache::clear() {
     arena_used_ = 0;
 }
 
+// A fingerprint of n bytes (room to read 16): the first sixteen masked to n, and n; equal bytes
+// give equal fingerprints.
+static uint64_t fingerprint(const uint8_t* p, int32_t n) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, p, 8);
+    std::memcpy(&hi, p + 8, 8);
+    if (n < 8) lo &= (uint64_t{1} << (8 * n)) - 1;
+    if (n < 16) hi &= n <= 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+    return (lo * 0x9E3779B97F4A7C15ULL) ^ (hi * 0xC2B2AE3D27D4EB4FULL) ^ uint64_t(n);
+}
+
 void ReplacementCache::start_input() {
     if (used_ * 2 > SLOTS || used_ * 4 > TABLE || arena_used_ * 2 > ARENA) clear();
     input_count_++;
@@ -46,6 +57,37 @@ static bool same_bytes(const uint8_t* a, const uint8_t* b, int32_t n) {
     return ((a0 ^ b0) & low) == 0 && ((a1 ^ b1) & high) == 0;
 }
 
+void ReplacementCache::group_alike(const Entry* entries, int32_t count, uint32_t* same) const {
+    // Replacements grouped by a fingerprint of their length and bytes in a small hash table,
+    // each one compared byte by byte with the first of the group its fingerprint finds.
+    constexpr int32_t BUCKETS = 64;
+    uint64_t print[BUCKETS];
+    int8_t first[BUCKETS];  // the group's first strategy; -1 = empty bucket
+    uint32_t members[BUCKETS];
+    int8_t bucket_of[STRATEGIES];
+    std::memset(first, -1, sizeof first);
+    for (int32_t s = 0; s < count; s++) {
+        const int32_t len = entries[s].len;
+        bucket_of[s] = -1;
+        if (len < 0) continue;  // refused: like no other
+        const uint8_t* const bytes = arena_ + entries[s].offset;
+        const uint64_t p = fingerprint(bytes, len);
+        uint32_t b = static_cast<uint32_t>(p >> 58);
+        while (first[b] >= 0 && (print[b] != p || entries[first[b]].len != len ||
+                                 !same_bytes(arena_ + entries[first[b]].offset, bytes, len)))
+            b = (b + 1) & (BUCKETS - 1);
+        if (first[b] < 0) {
+            print[b] = p;
+            first[b] = int8_t(s);
+            members[b] = 0;
+        }
+        members[b] |= uint32_t{1} << s;
+        bucket_of[s] = int8_t(b);
+    }
+    for (int32_t s = 0; s < STRATEGIES; s++)
+        same[s] = s < count && bucket_of[s] >= 0 ? members[bucket_of[s]] & ((uint32_t{1} << s) - 1) : 0;
+}
+
 int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t* in) {
     // The key: form, then the value; an invalid sequence (encode, 0xFFFFFFFF) by its bytes.
     const int encode = site.form == CHARCONV_SITE_ENCODE;
@@ -57,7 +99,7 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
     } else {
         key |= site.value;
     }
-    uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) & (TABLE - 1);
+    uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - TABLE_BITS));
     int32_t slot = -1;
     while (keys_[i] != 0) {
         if (keys_[i] == key) {
@@ -81,6 +123,7 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
             if (e.len < 0) refused |= uint32_t{1} << s;
         }
         refused_[slot] = refused;
+        group_alike(entries, count, same_ + slot * STRATEGIES);
         keys_[i] = key;
         slots_[i] = slot;
         where_[slot] = i;
@@ -91,16 +134,8 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
         // still if they replace this site alike (a refusal agreeing with nothing).
         input_[slot] = input_count_;
         uint32_t* const alike = alike_[encode];
-        const Entry* const entries = entries_ + slot * STRATEGIES;
-        for (int32_t s = 1; s < count; s++) {
-            const Entry e = entries[s];
-            for (uint32_t bits = alike[s]; bits != 0; bits &= bits - 1) {
-                const int32_t t = __builtin_ctz(bits);
-                const Entry o = entries[t];
-                if (e.len < 0 || o.len != e.len || !same_bytes(arena_ + o.offset, arena_ + e.offset, e.len))
-                    alike[s] &= ~(uint32_t{1} << t);
-            }
-        }
+        const uint32_t* const same = same_ + slot * STRATEGIES;
+        for (int32_t s = 0; s < STRATEGIES; s++) alike[s] &= same[s];
     }
     return slot;
 }

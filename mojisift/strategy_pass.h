@@ -31,7 +31,7 @@ public:
         return e.len;
     }
 
-    enum : int32_t { STRATEGIES = 28, SLOTS = 2048, TABLE = 4096, ARENA = SLOTS * 160 };
+    enum : int32_t { STRATEGIES = 28, SLOTS = 8192, TABLE_BITS = 14, TABLE = 1 << TABLE_BITS, ARENA = SLOTS * 160 };
     struct Entry {
         uint32_t offset;
         int32_t len;
@@ -48,6 +48,9 @@ public:
     uint32_t refused(int32_t slot) const { return refused_[slot]; }
 
 private:
+    // Fills same[0..STRATEGIES) for one slot's entries.
+    void group_alike(const Entry* entries, int32_t count, uint32_t* same) const;
+
     uint64_t keys_[TABLE];  // 0 = empty; else the key
     int32_t slots_[TABLE];
     int32_t where_[SLOTS];  // the table index of each slot, for clearing
@@ -57,6 +60,9 @@ private:
     uint32_t input_count_;  // inputs started; 0 is none
     Entry entries_[SLOTS * STRATEGIES];
     uint32_t alike_[2][STRATEGIES];
+    // Bit t of same_[slot * STRATEGIES + s] (t < s): strategies t and s replace the slot's site
+    // with the same bytes (neither refuses it).
+    uint32_t same_[SLOTS * STRATEGIES];
     uint32_t refused_[SLOTS];
     uint8_t arena_[ARENA + 64];  // room to read a little past the last replacement
 };

@@ -113,7 +113,7 @@ TEST(strategy_pass_test, encode_rebuilt_equals_reference_for_every_encoding_and_
 TEST(strategy_pass_test, more_distinct_errors_than_the_cache_holds) {
     init_all_maps();
     std::string in;
-    for (uint32_t c = 0x4E00; c < 0x4E00 + 3000; ++c) {
+    for (uint32_t c = 0x4E00; c < 0x4E00 + ReplacementCache::SLOTS + 1000; ++c) {
         uint8_t buf[4];
         in.append(reinterpret_cast<char*>(buf), size_t(charconv_ref::charconv_utf8_encode(c, buf)));
     }
