@@ -8,16 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "charconv.h"
+#include "hex_kernels.h"
 #include "pipeline.h"
 
 yarn_lock* Output_lock = nullptr;
-
-static const char hexdigits[] = "0123456789abcdef";
 
 // A lost write must not pass silently (a full disk would otherwise end in status 0). The
 // process ends at once, with Output_lock still held, so no other thread writes after the failure.
@@ -77,8 +72,6 @@ void output_append(Job* job, const void* bytes, int32_t len) {
     }
 }
 
-static void hex_digits(uint8_t* p, const uint8_t* bytes, int32_t n);
-
 // Appends `open`, the bytes as hex digits and `close`, staged through a buffer on the stack.
 static void emit_hex_between(Job* job, const char* open, const uint8_t* bytes, int32_t len,
                              uint8_t close) {
@@ -87,7 +80,7 @@ static void emit_hex_between(Job* job, const char* open, const uint8_t* bytes, i
     std::memcpy(stage, open, size_t(k));
     for (int32_t i = 0; i < len;) {
         const int32_t n = std::min(len - i, (int32_t(sizeof stage) - 1 - k) / 2);
-        hex_digits(stage + k, bytes + i, n);
+        Hex_kernels.digits(stage + k, bytes + i, n);
         i += n;
         k += 2 * n;
         if (i < len) {
@@ -100,6 +93,14 @@ static void emit_hex_between(Job* job, const char* open, const uint8_t* bytes, i
 }
 
 void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
+    if (len >= 0 && job->outlen + 2 * int64_t(len) + 2 < job->outsize) {
+        uint8_t* p = job->out + job->outlen;
+        p[0] = '"';
+        Hex_kernels.digits(p + 1, bytes, len);
+        p[1 + 2 * len] = '"';
+        job->outlen += 2 * len + 2;
+        return;
+    }
     emit_hex_between(job, "\"", bytes, len, '"');
 }
 
@@ -158,83 +159,16 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
     output_append(job, stage, k);
 }
 
-// Lowercase hex digits of n bytes, two per byte in memory order, into p.
-static void hex_digits(uint8_t* p, const uint8_t* bytes, int32_t n) {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: the nibbles interleaved high first, then '0' + n, plus 39 above 9.
-    const auto sixteen = [](uint8_t* to, const uint8_t* from) {
-        const __m128i low4 = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
-        const __m128i zero_char = _mm_set1_epi8('0'), letter_gap = _mm_set1_epi8('a' - '0' - 10);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
-        const __m128i lo = _mm_and_si128(v, low4);
-        __m128i a = _mm_unpacklo_epi8(hi, lo), b = _mm_unpackhi_epi8(hi, lo);
-        a = _mm_add_epi8(_mm_add_epi8(a, zero_char), _mm_and_si128(_mm_cmpgt_epi8(a, nine), letter_gap));
-        b = _mm_add_epi8(_mm_add_epi8(b, zero_char), _mm_and_si128(_mm_cmpgt_epi8(b, nine), letter_gap));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
-    };
-    if (n >= 16) {
-        int32_t i = 0;
-        for (; i + 16 <= n; i += 16) sixteen(p + 2 * i, bytes + i);
-        // The last sixteen again, overlapping digits already written with the same values.
-        if (i < n) sixteen(p + 2 * (n - 16), bytes + n - 16);
-        return;
-    }
-    if (n > 0) {
-        alignas(16) uint8_t in[16] = {}, out[32];
-        std::memcpy(in, bytes, static_cast<size_t>(n));
-        sixteen(out, in);
-        std::memcpy(p, out, static_cast<size_t>(2 * n));
-    }
-#else
-    for (int32_t i = 0; i < n; i++, p += 2) {
-        p[0] = uint8_t(hexdigits[bytes[i] >> 4]);
-        p[1] = uint8_t(hexdigits[bytes[i] & 15]);
-    }
-#endif
-}
-
-// Whether the bytes need the $HEX[...] notation: some byte outside 0x20..0x7E, or a colon.
-static bool needs_notation(const uint8_t* bytes, int32_t len) {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: as signed bytes, those at 0x80 and above are below 0x20 too.
-    const auto odd16 = [](const uint8_t* from) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i odd = _mm_or_si128(
-            _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
-        return _mm_movemask_epi8(odd) != 0;
-    };
-    if (len >= 16) {
-        int32_t i = 0;
-        for (; i + 16 <= len; i += 16)
-            if (odd16(bytes + i)) return true;
-        // The last sixteen again, overlapping bytes already found plain.
-        return i < len && odd16(bytes + len - 16);
-    }
-    if (len <= 0) return false;
-    alignas(16) uint8_t in[16];
-    std::memset(in, 'a', sizeof in);
-    std::memcpy(in, bytes, static_cast<size_t>(len));
-    return odd16(in);
-#else
-    for (int32_t i = 0; i < len; i++)
-        if (bytes[i] < 0x20 || bytes[i] > 0x7E || bytes[i] == ':') return true;
-    return false;
-#endif
-}
-
 // emit_data followed by the tail bytes, written straight into the Job's buffer when both fit.
 static void emit_data_then(Job* job, const uint8_t* bytes, int32_t len, int32_t hex,
                            const char* tail, int32_t tail_len) {
-    const bool notation = len > 0 && hex && needs_notation(bytes, len);
+    const bool notation = len > 0 && hex && Hex_kernels.needs_notation(bytes, len);
     const int64_t need = (notation ? 6 + 2 * int64_t(len) : int64_t(len > 0 ? len : 0)) + tail_len;
     if (job->outlen + need < job->outsize) {
         uint8_t* p = job->out + job->outlen;
         if (notation) {
             std::memcpy(p, "$HEX[", 5);
-            hex_digits(p + 5, bytes, len);
+            Hex_kernels.digits(p + 5, bytes, len);
             p += 5 + 2 * len;
             *p++ = ']';
         } else if (len > 0) {
@@ -257,6 +191,6 @@ void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
     emit_data_then(job, bytes, len, hex, nullptr, 0);
 }
 
-void emit_data_line(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
+void emit_data_line_slow(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
     emit_data_then(job, bytes, len, hex, "\n", 1);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "hex_kernels.h"
 #include "job.h"
 #include "yarn.h"
 
@@ -40,5 +41,15 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len);
 // 0x20..0x7E or is a colon. Nothing at all for an empty field.
 void emit_data(Job* job, const uint8_t* bytes, int32_t len, int32_t hex);
 
-// emit_data and a line feed.
-void emit_data_line(Job* job, const uint8_t* bytes, int32_t len, int32_t hex);
+// emit_data and a line feed, written by emit_data_line below when it is not done in one step.
+void emit_data_line_slow(Job* job, const uint8_t* bytes, int32_t len, int32_t hex);
+
+// emit_data and a line feed. Inline: the common case is one step, with room for the longer
+// form whichever the bytes take.
+inline void emit_data_line(Job* job, const uint8_t* bytes, int32_t len, int32_t hex) {
+    if (hex && job->outlen + 2 * int64_t(len) + 7 < job->outsize) {
+        job->outlen += Hex_kernels.data_line(job->out + job->outlen, bytes, len);
+        return;
+    }
+    emit_data_line_slow(job, bytes, len, hex);
+}

@@ -1,12 +1,14 @@
 // Fuzz target: the line splitter, fed in pieces as the stream reader feeds it (tails carried to
 // the front of the buffer, over-long lines dropped across reads), against a plain model of the
-// line rules; and the $HEX[...] input notation against a plain decoder.
+// line rules; the $HEX[...] input notation against a plain decoder, and the output notation of
+// every kernel set against a plain encoder.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "args_input.h"
+#include "hex_kernels.h"
 #include "line_split.h"
 
 namespace {
@@ -45,6 +47,24 @@ void model(const std::string& in, size_t line_max, bool do_hex, std::vector<std:
         if (!ended && raw.empty()) continue;
         lines->push_back(do_hex ? hex_model(raw) : raw);
     }
+}
+
+std::string digits_model(const std::string& in) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : in) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+// A data line as the output writes it: the bytes, or $HEX[...] when some byte is outside
+// 0x20..0x7E or is a colon, then a line feed.
+std::string line_model(const std::string& in) {
+    bool notation = false;
+    for (unsigned char b : in) notation = notation || b < 0x20 || b > 0x7E || b == ':';
+    return (notation ? "$HEX[" + digits_model(in) + "]" : in) + "\n";
 }
 
 [[noreturn]] void mismatch() { __builtin_trap(); }
@@ -94,5 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string copy = text;
     int32_t m = hex_input_decode(reinterpret_cast<uint8_t*>(copy.data()), int32_t(copy.size()));
     if (m < 0 || copy.substr(0, size_t(m)) != hex_model(text)) mismatch();
+
+    // The output notation of the same bytes, under every kernel set this processor runs.
+    const std::string want_line = line_model(text), want_digits = digits_model(text);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t len = int32_t(text.size());
+    std::vector<uint8_t> out(2 * text.size() + 7);
+    for (int32_t isa = 0; isa < HEX_ISA_COUNT; isa++) {
+        if (!hex_isa_select(HexIsa(isa))) continue;
+        const int32_t k = Hex_kernels.data_line(out.data(), bytes, len);
+        if (std::string(reinterpret_cast<const char*>(out.data()), size_t(k)) != want_line)
+            mismatch();
+        Hex_kernels.digits(out.data(), bytes, len);
+        if (std::memcmp(out.data(), want_digits.data(), want_digits.size()) != 0) mismatch();
+    }
     return 0;
 }

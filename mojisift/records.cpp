@@ -65,33 +65,41 @@ static void emit_tsv_record(Job* job, const uint8_t* input, int32_t input_len,
     append_text(job, "\n");
 }
 
+// The verbose form's lead: the input before its first result, then the result's label. Kept out
+// of line so the plain form's path takes no stack frame for the label.
+[[gnu::noinline]] static void emit_verbose_lead(Job* job, const uint8_t* input, int32_t input_len,
+                                                const char* op, const char* enc,
+                                                const char* target, const char* strategy,
+                                                int32_t errors, int32_t first) {
+    if (first) {
+        append_text(job, "[input: ");
+        emit_data(job, input, input_len, DoHex);
+        append_text(job, "]\n");
+    }
+    // Labels are registry and strategy names (chain labels at most 95 bytes): they fit.
+    char label[256];
+    int len = std::snprintf(label, sizeof label, "  %s %s", op, enc);
+    if (target != nullptr && len < int(sizeof label))
+        len += std::snprintf(label + len, sizeof label - len, " -> %s", target);
+    if (errors && strategy != nullptr && len < int(sizeof label))
+        len += std::snprintf(label + len, sizeof label - len, " (%s)", strategy);
+    if (len > int(sizeof label) - 1) len = int(sizeof label) - 1;
+    output_append(job, label, len);
+    append_text(job, ": ");
+}
+
 static void emit_lines_record(Job* job, const uint8_t* input, int32_t input_len,
                               const uint8_t* result, int32_t result_len, const char* op,
                               const char* enc, const char* target, const char* strategy,
                               int32_t errors, int32_t first) {
-    if (DoVerbose) {
-        if (first) {
-            append_text(job, "[input: ");
-            emit_data(job, input, input_len, DoHex);
-            append_text(job, "]\n");
-        }
-        // Labels are registry and strategy names (chain labels at most 95 bytes): they fit.
-        char label[256];
-        int len = std::snprintf(label, sizeof label, "  %s %s", op, enc);
-        if (target != nullptr && len < int(sizeof label))
-            len += std::snprintf(label + len, sizeof label - len, " -> %s", target);
-        if (errors && strategy != nullptr && len < int(sizeof label))
-            len += std::snprintf(label + len, sizeof label - len, " (%s)", strategy);
-        if (len > int(sizeof label) - 1) len = int(sizeof label) - 1;
-        output_append(job, label, len);
-        append_text(job, ": ");
-    }
+    if (DoVerbose)
+        emit_verbose_lead(job, input, input_len, op, enc, target, strategy, errors, first);
     emit_data_line(job, result, result_len, DoHex);
 }
 
-void emit_result(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
-                 int32_t result_len, const char* op, const char* enc, const char* target,
-                 const char* strategy, int32_t errors, int32_t first) {
+void emit_other_record(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
+                       int32_t result_len, const char* op, const char* enc, const char* target,
+                       const char* strategy, int32_t errors, int32_t first) {
     if (DoSuggest) {
         // Ranked instead of written; suggest_flush writes the best at the end of the input.
         int32_t score = suggest_score(result, result_len, input_len, errors);

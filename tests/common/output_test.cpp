@@ -9,8 +9,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "charconv.h"
+#include "hex_kernels.h"
 #include "job.h"
 #include "output.h"
 
@@ -151,6 +153,50 @@ TEST_F(output_test, long_fields_come_out_as_if_encoded_whole) {
     job.outlen = 0;
     emit_data(&job, bytes_of(raw), int32_t(raw.size()), 1);
     EXPECT_TRUE(buffered() == data);
+}
+
+// Under every kernel set, data lines and hex strings come out as a plain loop writes them,
+// whether the buffer has room for a line (written in one step) or not (written around a flush).
+TEST_F(output_test, data_lines_and_hex_strings_match_a_plain_loop_under_every_kernel_set) {
+    static const char digits[] = "0123456789abcdef";
+    std::mt19937 rng(11);
+    std::string fields_hex, fields_raw, hex_strings;
+    std::vector<std::string> fields;
+    for (int n = 0; n <= 300; n++) {
+        std::string f(size_t(n), ' ');
+        for (auto& c : f) c = char(0x20 + rng() % 0x5F);
+        if (n > 0 && rng() % 3 != 0) f[rng() % size_t(n)] = char(rng());
+        std::string hex;
+        bool notation = false;
+        for (unsigned char b : f) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+            notation = notation || b < 0x20 || b > 0x7E || b == ':';
+        }
+        fields_hex += (notation ? "$HEX[" + hex + "]" : f) + "\n";
+        fields_raw += f + "\n";
+        hex_strings += "\"" + hex + "\"";
+        fields.push_back(f);
+    }
+    for (int32_t isa = 0; isa < HEX_ISA_COUNT; isa++) {
+        if (!hex_isa_select(HexIsa(isa))) continue;
+        for (int32_t size : {int32_t(JOB_OUTSIZE), 100}) {
+            job.outsize = size;
+            for (int32_t hex : {1, 0}) {
+                start_capture();
+                for (const auto& f : fields)
+                    emit_data_line(&job, bytes_of(f), int32_t(f.size()), hex);
+                output_flush(&job);
+                EXPECT_TRUE(stop_capture() == (hex ? fields_hex : fields_raw))
+                    << "kernels " << isa << ", buffer " << size << ", hex " << hex;
+            }
+            start_capture();
+            for (const auto& f : fields) emit_hex_str(&job, bytes_of(f), int32_t(f.size()));
+            output_flush(&job);
+            EXPECT_TRUE(stop_capture() == hex_strings) << "kernels " << isa << ", buffer " << size;
+        }
+    }
+    hex_isa_select(hex_isa_best());
 }
 
 // Random byte strings, through emit_json_str, must be accepted by Python's strict JSON parser
