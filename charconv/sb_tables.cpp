@@ -43,11 +43,12 @@ void build_sb_tables(charconv_encoding* encoding) {
         bytes[page_of[cp >> 8] * 256u + (cp & 0xFF)] = static_cast<uint16_t>(0x100 | map[k].byte);
     }
     t->bytes = bytes;
+    // The direct table of U+0000..U+07FF: 0x100 (none) everywhere, then the map's entries there
+    // (the map holds one byte per code point, as the two-level table does).
     uint16_t* low = bytes + cells;
-    for (uint32_t cp = 0; cp < low_cells; ++cp) {
-        const int32_t b = charconv_sb_lookup(t, cp);
-        low[cp] = static_cast<uint16_t>(b >= 0 ? b : 0x100);
-    }
+    for (uint32_t cp = 0; cp < low_cells; ++cp) low[cp] = 0x100;
+    for (int32_t k = 0; k < encoding->reverse_count; ++k)
+        if (map[k].codepoint < low_cells) low[map[k].codepoint] = map[k].byte;
     t->low = low;
     for (int b = 0; b < 256; ++b) {
         if (!is_defined(table[b])) continue;  // count 0: undefined
