@@ -9,13 +9,8 @@
 
 namespace {
 
-// A slot holds the hash with its lowest bit replaced by the transcode mark; 0 is an empty slot.
+// The transcode mark: the lowest bit of a slot (see seen_key).
 constexpr uint64_t MARK = 1;
-
-uint64_t key_of(uint64_t h) {
-    const uint64_t k = h & ~MARK;
-    return k != 0 ? k : 2;
-}
 
 // The slot that holds key, or the empty slot where it belongs; -1 when the table is full.
 int64_t probe(const uint64_t* seen, int32_t size, uint64_t key) {
@@ -64,7 +59,7 @@ bool grow(Job* job) {
 
 int result_seen_full(Job* job, uint64_t h, int transcode) {
     if (job->seensize <= 0) return SEEN_NEW;
-    const uint64_t key = key_of(h);
+    const uint64_t key = seen_key(h);
     int64_t i = probe(job->seen, job->seensize, key);
     if (i >= 0 && job->seen[i] != 0) {
         if (transcode && !(job->seen[i] & MARK)) {

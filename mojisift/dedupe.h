@@ -33,10 +33,16 @@ inline int result_seen(Job* job, uint64_t h, int transcode = 0);
 int result_seen_full(Job* job, uint64_t h, int transcode);
 int result_record(Job* job, uint64_t key, uint32_t i, int transcode);
 
+// A slot holds the hash with its lowest bit replaced by the transcode mark; 0 is an empty slot,
+// so a hash that would be 0 is kept as 2.
+inline uint64_t seen_key(uint64_t h) {
+    const uint64_t k = h & ~uint64_t{1};
+    return k != 0 ? k : 2;
+}
+
 inline int result_seen(Job* job, uint64_t h, int transcode) {
-    // A slot holds the hash with its lowest bit replaced by the transcode mark; 0 is empty.
     if (job->seencount >= job->seensize) return result_seen_full(job, h, transcode);
-    const uint64_t key = (h & ~uint64_t{1}) != 0 ? h & ~uint64_t{1} : 2;
+    const uint64_t key = seen_key(h);
     uint64_t* const seen = job->seen;
     const uint32_t mask = static_cast<uint32_t>(job->seensize - 1);
     uint32_t i = static_cast<uint32_t>(key >> 32 ^ key) & mask;

@@ -9,6 +9,7 @@
 #include "charconv.h"
 #include "options.h"
 #include "registry.h"
+#include "search.h"
 #include "strategy_pass.h"
 
 void encode_stage(SearchInput* s) {
@@ -121,8 +122,7 @@ void transcode_stage(SearchInput* s) {
             for (int32_t k = 0; k < 28; k++) {
                 // A result equal to an earlier strategy's is that one's repeat, unless that one
                 // is the strict result, which is not recorded when it equals the input.
-                if (DoUnique && pass.repeats(k, ~uint32_t{1}) && job->seencount < job->seensize)
-                    continue;
+                if (skip_repeat(s, pass, k, ~uint32_t{1})) continue;
                 int32_t n = pass.result(k, job->scratch, &errors_b);
                 if (n < 0) continue;
                 const char* strategy = k == 0 ? nullptr : charconv_encode_strategy_names[k];

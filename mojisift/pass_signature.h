@@ -27,9 +27,9 @@ public:
 
 private:
     void gather_bytes();
-    const AsciiIdentity* identity_ = nullptr;  // every set's, made at the first start
     void gather_characters();
 
+    const AsciiIdentity* identity_ = nullptr;  // every set's, made at the first start
     const uint8_t* in_ = nullptr;
     int32_t len_ = 0;
     int32_t bytes_ready_ = 0;

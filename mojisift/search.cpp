@@ -58,8 +58,7 @@ void single_step_stage(SearchInput* s, int decode, int32_t count,
         }
         for (int32_t j = 0; j < count; j++) {
             // A result equal to an earlier strategy's in this pass is that one's repeat.
-            if (DoUnique && pass.repeats(j, ~uint32_t{0}) && job->seencount < job->seensize)
-                continue;
+            if (skip_repeat(s, pass, j, ~uint32_t{0})) continue;
             int32_t n = pass.result(j, job->scratch, &errors);
             if (n < 0) continue;
             if (j == 0 && errors == 0) {

@@ -5,6 +5,8 @@
 
 #include "charconv.h"
 #include "job.h"
+#include "options.h"
+#include "strategy_pass.h"
 
 // Searches one input (at most 0x40000 bytes, any bytes) under the selected operations and
 // appends its records to the Job's output buffer.
@@ -36,6 +38,14 @@ enum : int {
 int admit_result(SearchInput* s, const uint8_t* result, int32_t n, const uint8_t* ref,
                  int32_t ref_len, int32_t errors, const char* op, const char* enc,
                  const char* target, const char* strategy);
+
+// Whether the result of `strategy` in the current pass can be skipped: deduplication is on, an
+// earlier strategy in `among` gives the same result (StrategyPass::repeats), and that result was
+// recorded (the duplicate table is not full), so this one would be found a duplicate.
+inline bool skip_repeat(const SearchInput* s, const StrategyPass& pass, int32_t strategy,
+                        uint32_t among) {
+    return DoUnique && pass.repeats(strategy, among) && s->job->seencount < s->job->seensize;
+}
 
 // One conversion of the input (decode when `decode` is 1, else encode) with every enabled
 // encoding under strategies 0..count-1. A clean strict result is tested for identity and ends the

@@ -22,14 +22,19 @@ void ReplacementCache::clear() {
     arena_used_ = 0;
 }
 
-// A fingerprint of n bytes (room to read 16): the first sixteen masked to n, and n; equal bytes
-// give equal fingerprints.
+// The first min(n, 16) bytes at p as two words, the bytes past n cleared (room to read 16).
+static void load_sixteen(const uint8_t* p, int32_t n, uint64_t* lo, uint64_t* hi) {
+    std::memcpy(lo, p, 8);
+    std::memcpy(hi, p + 8, 8);
+    if (n < 8) *lo &= (uint64_t{1} << (8 * n)) - 1;
+    if (n < 16) *hi &= n <= 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+}
+
+// A fingerprint of n bytes (room to read 16): the first sixteen and n; equal bytes give equal
+// fingerprints.
 static uint64_t fingerprint(const uint8_t* p, int32_t n) {
     uint64_t lo, hi;
-    std::memcpy(&lo, p, 8);
-    std::memcpy(&hi, p + 8, 8);
-    if (n < 8) lo &= (uint64_t{1} << (8 * n)) - 1;
-    if (n < 16) hi &= n <= 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+    load_sixteen(p, n, &lo, &hi);
     return (lo * 0x9E3779B97F4A7C15ULL) ^ (hi * 0xC2B2AE3D27D4EB4FULL) ^ uint64_t(n);
 }
 
@@ -47,14 +52,9 @@ void ReplacementCache::start_input() {
 static bool same_bytes(const uint8_t* a, const uint8_t* b, int32_t n) {
     if (n > 16) return std::memcmp(a, b, size_t(n)) == 0;
     uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&a1, a + 8, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&b1, b + 8, 8);
-    // The bits of the first n bytes: those of the low word, then of the high one.
-    const uint64_t low = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-    const uint64_t high = n <= 8 ? 0 : n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
-    return ((a0 ^ b0) & low) == 0 && ((a1 ^ b1) & high) == 0;
+    load_sixteen(a, n, &a0, &a1);
+    load_sixteen(b, n, &b0, &b1);
+    return a0 == b0 && a1 == b1;
 }
 
 void ReplacementCache::group_alike(const Entry* entries, int32_t count, uint32_t* same) const {
