@@ -1,10 +1,11 @@
-// The job pipeline: chunk ring, batch slots, workers and the ordered writer.
+// The job pipeline: chunk ring, batch slots, workers and the writing role that passes between
+// them.
 //
 // Locks (no thread ever holds two at once):
 //   WorkLock  guards Submitted, Taken and WorkEnding: the queue of batches waiting for a worker.
-//   DoneLock  guards the slots' states, the chunks' pending counts, NextWrite and WriteEnding:
-//             the hand-over from workers to the writer, and of free slots and chunks back to the
-//             producer.
+//   DoneLock  guards the slots' states, the chunks' pending counts, NextWrite, Writing and
+//             the stack of free output buffers: the writing role, and the hand-over of
+//             free slots, chunks and output buffers back to the producer and the workers.
 //   Output_lock serialises the writes to standard output.
 // The value of WorkLock and DoneLock counts their changes: a thread that waits for a condition on
 // the data they guard waits for the value to change and tests again.
@@ -55,10 +56,16 @@ static int64_t Taken = 0;            // batches taken by workers so far
 static int32_t WorkEnding = 0;       // no more batches will come
 
 static yarn_lock* DoneLock = nullptr;
-static int64_t NextWrite = 0;        // the batch the writer writes next
-static int64_t FinalCount = 0;       // with WriteEnding: the number of batches in all
-static int32_t WriteEnding = 0;
-static int64_t LinesWritten = 0;     // writer only
+static int64_t NextWrite = 0;        // the batch to be written next
+static int32_t Writing = 0;          // 1 while a worker holds the writing role
+static int64_t LinesWritten = 0;     // the writing role's
+
+// Output buffers, one per slot, lent to a batch from when a worker takes it until it is written.
+// The stack gives back the buffer written last first: only as many buffers as are ever in use at
+// once are touched, and their pages stay mapped and warm instead of every slot faulting in its own.
+static uint8_t** OutBuffers = nullptr;  // every buffer, to free them at the end
+static uint8_t** FreeOut = nullptr;     // the free ones, a stack
+static int32_t FreeOutCount = 0;
 
 // What the searched batches wrote, per line: the producer closes batches early enough that their
 // output is likely to fit in one buffer, so no worker waits for its turn (a hint, not a guard).
@@ -82,28 +89,29 @@ static void write_batch(Batch* b) {
     b->outlen = 0;
 }
 
-// The writer: writes each batch once it is searched, strictly in sequence, and frees its slot.
-static void writer(void*) {
-    possess(DoneLock);
+// Caller possesses DoneLock and has taken the writing role: writes every searched batch from
+// NextWrite on, strictly in sequence, frees their slots and buffers, and gives the role back.
+// Returns without DoneLock. The role passes from worker to worker: whoever finishes the batch
+// that is next to be written writes it, and whatever follows it that is already searched.
+static void write_in_order() {
     for (;;) {
         Batch* b = slot_of(NextWrite);
-        if (b->state == SLOT_DONE && b->seq == NextWrite) {
-            release(DoneLock);
-            write_batch(b);
-            LinesWritten += b->count;
-            if (Progress != nullptr) Progress(ProgressArg, b->end_offset, LinesWritten);
-            possess(DoneLock);
-            b->state = SLOT_FREE;
-            b->turn = 0;
-            NextWrite++;
-            twist(DoneLock, TWIST_ADD, 1);
-            possess(DoneLock);
-            continue;
-        }
-        if (WriteEnding && NextWrite == FinalCount) break;
-        wait_change(DoneLock);
+        if (b->state != SLOT_DONE || b->seq != NextWrite) break;
+        release(DoneLock);
+        write_batch(b);
+        LinesWritten += b->count;
+        if (Progress != nullptr) Progress(ProgressArg, b->end_offset, LinesWritten);
+        possess(DoneLock);
+        FreeOut[FreeOutCount++] = b->out;
+        b->out = nullptr;
+        b->state = SLOT_FREE;
+        b->turn = 0;
+        NextWrite++;
+        twist(DoneLock, TWIST_ADD, 1);
+        possess(DoneLock);
     }
-    release(DoneLock);
+    Writing = 0;
+    twist(DoneLock, TWIST_ADD, 1);
 }
 
 // A worker: takes the next batch in sequence and searches its lines with its own Job.
@@ -118,6 +126,10 @@ static void worker(void* arg) {
         }
         Batch* b = slot_of(Taken++);
         release(WorkLock);
+        possess(DoneLock);
+        b->out = FreeOut[--FreeOutCount];  // a busy slot holds at most one: never empty
+        release(DoneLock);
+        b->outsize = Geometry.out_initial;
 
         uint8_t* base = b->chunk->data;
         job->batch = b;
@@ -145,7 +157,12 @@ static void worker(void* arg) {
         possess(DoneLock);
         b->chunk->pending--;
         b->state = SLOT_DONE;
-        twist(DoneLock, TWIST_ADD, 1);
+        if (!Writing && NextWrite == b->seq) {
+            Writing = 1;
+            write_in_order();
+        } else {
+            twist(DoneLock, TWIST_ADD, 1);
+        }
     }
 }
 
@@ -162,8 +179,8 @@ int pipeline_make_room(Job* job, const void* bytes, int32_t len) {
     }
     Batch* b = job->batch;
     if (!b->turn) {
-        // Every earlier batch written, and the writer waits for this one to be done: until then
-        // this worker alone writes, so its bytes follow the earlier batches' without a gap.
+        // Every earlier batch written, and no one writes a later batch before this one is done:
+        // until then this worker alone writes, so its bytes follow the earlier batches' without a gap.
         possess(DoneLock);
         while (NextWrite != b->seq) wait_change(DoneLock);
         release(DoneLock);
@@ -191,11 +208,13 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
 
     Chunks = static_cast<Chunk*>(std::calloc(size_t(Geometry.chunks), sizeof(Chunk)));
     Slots = static_cast<Batch*>(std::calloc(size_t(SlotCount), sizeof(Batch)));
+    OutBuffers = static_cast<uint8_t**>(std::calloc(size_t(SlotCount), sizeof(uint8_t*)));
+    FreeOut = static_cast<uint8_t**>(std::calloc(size_t(SlotCount), sizeof(uint8_t*)));
     Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
     JobOwnOut = static_cast<uint8_t**>(std::calloc(size_t(JobCount), sizeof(uint8_t*)));
     JobOwnOutsize = static_cast<int32_t*>(std::calloc(size_t(JobCount), sizeof(int32_t)));
-    if (Chunks == nullptr || Slots == nullptr || Jobs == nullptr || JobOwnOut == nullptr ||
-        JobOwnOutsize == nullptr)
+    if (Chunks == nullptr || Slots == nullptr || OutBuffers == nullptr || FreeOut == nullptr ||
+        Jobs == nullptr || JobOwnOut == nullptr || JobOwnOutsize == nullptr)
         allocation_failed();
     for (int32_t c = 0; c < Geometry.chunks; c++) {
         Chunks[c].data = static_cast<uint8_t*>(huge_alloc(Geometry.chunk_size));
@@ -205,10 +224,12 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     for (int32_t s = 0; s < SlotCount; s++) {
         Slots[s].lines =
             static_cast<LineEntry*>(std::malloc(size_t(Geometry.batch_lines) * sizeof(LineEntry)));
-        Slots[s].out = static_cast<uint8_t*>(huge_alloc(size_t(Geometry.out_max)));
-        if (Slots[s].lines == nullptr || Slots[s].out == nullptr) allocation_failed();
-        Slots[s].outsize = Geometry.out_initial;
+        OutBuffers[s] = static_cast<uint8_t*>(huge_alloc(size_t(Geometry.out_max)));
+        if (Slots[s].lines == nullptr || OutBuffers[s] == nullptr) allocation_failed();
+        // Stacked so that the first buffer is lent first.
+        FreeOut[SlotCount - 1 - s] = OutBuffers[s];
     }
+    FreeOutCount = SlotCount;
     for (int32_t j = 0; j < JobCount; j++) {
         Job* job = &Jobs[j];
         bool ok = job_prepare(job) == 0;
@@ -229,10 +250,10 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
 
     NextChunk = 0;
     Filling = nullptr;
-    NextSeq = Submitted = Taken = NextWrite = FinalCount = LinesWritten = 0;
+    NextSeq = Submitted = Taken = NextWrite = LinesWritten = 0;
     LinesSearched = 0;
     BytesProduced = 0;
-    WorkEnding = WriteEnding = 0;
+    WorkEnding = Writing = 0;
     Workthread = 0;
     WorkLock = new_lock(0);
     DoneLock = new_lock(0);
@@ -240,7 +261,6 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
 
     if (Settings.header != nullptr)
         output_write(Settings.header, static_cast<int32_t>(std::strlen(Settings.header)));
-    launch(writer, nullptr);
 }
 
 Chunk* pipeline_next_chunk() {
@@ -317,13 +337,11 @@ void pipeline_finish() {
         release(DoneLock);
         Filling = nullptr;
     }
-    possess(DoneLock);
-    FinalCount = NextSeq;
-    WriteEnding = 1;
-    twist(DoneLock, TWIST_ADD, 1);
     possess(WorkLock);
     WorkEnding = 1;
     twist(WorkLock, TWIST_ADD, 1);
+    // Each worker leaves only after writing what it may: every batch is written once all are
+    // joined (whoever finishes the batch next in line writes it and the searched ones after it).
     join_all();
 
     for (int32_t j = 0; j < JobCount; j++) {
@@ -336,16 +354,20 @@ void pipeline_finish() {
     }
     for (int32_t s = 0; s < SlotCount; s++) {
         std::free(Slots[s].lines);
-        huge_free(Slots[s].out, size_t(Geometry.out_max));
+        huge_free(OutBuffers[s], size_t(Geometry.out_max));
     }
     for (int32_t c = 0; c < Geometry.chunks; c++) huge_free(Chunks[c].data, Geometry.chunk_size);
     std::free(Chunks);
     std::free(Slots);
+    std::free(OutBuffers);
+    std::free(FreeOut);
     std::free(Jobs);
     std::free(JobOwnOut);
     std::free(JobOwnOutsize);
     Chunks = nullptr;
     Slots = nullptr;
+    OutBuffers = FreeOut = nullptr;
+    FreeOutCount = 0;
     Jobs = nullptr;
     JobOwnOut = nullptr;
     JobOwnOutsize = nullptr;

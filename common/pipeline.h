@@ -1,14 +1,17 @@
-// The job pipeline shared by both input paths: batches of input lines searched by worker threads
-// and an ordered writer that writes each batch's records strictly in input order.
+// The job pipeline shared by both input paths: batches of input lines searched by worker threads,
+// whose records are written strictly in input order.
 //
 // The producer (the stream reader or the argument path, on the main thread) copies or reads
 // input into a ring of chunks, cuts its lines into batches and submits them. Any idle worker takes
-// the next batch and searches its lines with its own Job; the writer thread writes finished
-// batches in sequence. A fixed number of batch slots bounds the work in flight, and so memory.
+// the next batch and searches its lines with its own Job. The worker that finishes the batch next
+// in line writes it, and the finished batches after it, in sequence (one worker at a time holds
+// this writing role; there is no writer thread to wake). A fixed number of batch slots bounds the
+// work in flight; output buffers are lent to batches from a stack, the last written first, so
+// only as many are touched as are ever in use at once.
 //
-// Records are never torn: a batch's output reaches standard output only from the writer, in
-// order, or, when a batch's output outgrows its buffer, from its own worker once every earlier
-// batch is written and before any later one is. The output of -j N is the output of -j 1.
+// Records are never torn: a batch's output reaches standard output only as a whole, in order,
+// or, when it outgrows its buffer, from its own worker once every earlier batch is written and
+// before any later one is. The output of -j N is the output of -j 1.
 #pragma once
 
 #include <cstdint>
@@ -56,12 +59,12 @@ struct Batch {
     int64_t out_total;    // bytes its worker wrote itself, in its turn
 };
 
-// Called by the writer after each written batch with the input position reached and the number
+// Called by the writing role after each written batch with the input position reached and the number
 // of lines written so far (the progress line).
 using progress_fn = void (*)(void* arg, int64_t offset, int64_t lines);
 
 // Allocates the chunks, the batch slots and one Job per worker thread (each prepared, with the
-// program's state), creates Output_lock, writes the settings' header and starts the writer.
+// program's state), creates Output_lock and writes the settings' header.
 // Allocation failures write "Memory allocation failed\n" (or "... for job %d\n") and end the
 // process with status 1.
 void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry,
@@ -83,8 +86,8 @@ bool pipeline_batch_full(const Batch* batch);
 // than the settings' threads exist.
 void pipeline_submit();
 
-// After the last submission: waits until every batch is searched and written, ends the workers
-// and the writer, releases everything (standard output stays open).
+// After the last submission: waits until every batch is searched and written, ends the workers,
+// releases everything (standard output stays open).
 void pipeline_finish();
 
 // For output_append, when a batch's output does not fit in its buffer: grows the buffer if it

@@ -16,8 +16,8 @@ struct Progress {
 // file (never in a pipeline).
 void progress_open(Progress* p, int fd);
 
-// The writer's report: `offset` bytes of the input and `lines` lines are done. Redraws when the
-// last redraw is a quarter of a second old. (A progress_fn of the pipeline.)
+// The pipeline's report after each written batch: `offset` bytes of the input and `lines` lines
+// are done. Redraws when the last redraw is a quarter of a second old. (A progress_fn of the pipeline.)
 void progress_update(void* p, int64_t offset, int64_t lines);
 
 // Erases the line, if one was drawn.

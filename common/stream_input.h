@@ -17,7 +17,7 @@ struct StreamStats {
 // Reads the descriptor to its end and searches every line on the pipeline: each read is split at
 // once, so lines typed on a terminal or trickling through a pipe are searched as they come, and
 // a regular file is read in chunks of the geometry's size. `progress` (may be null) gets the
-// writer's reports. Standard output stays open. Needs geometry->chunk_size > 2 * line_max.
+// pipeline's reports. Standard output stays open. Needs geometry->chunk_size > 2 * line_max.
 void stream_run(int fd, const IoSettings* settings, const PipelineGeometry* geometry,
                 int32_t line_max, void* progress, StreamStats* stats);
 
