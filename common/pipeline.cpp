@@ -6,9 +6,12 @@
 //   DoneLock  guards the slots' states, the chunks' pending counts, NextWrite, Writing and
 //             the stack of free output buffers: the writing role, and the hand-over of
 //             free slots, chunks and output buffers back to the producer and the workers.
+//   FreeLock  guards FreedSlots and FreeWanted: the producer's wait for free slots.
 //   Output_lock serialises the writes to standard output.
-// The value of WorkLock and DoneLock counts their changes: a thread that waits for a condition on
-// the data they guard waits for the value to change and tests again.
+// The value of each lock counts its changes: a thread that waits for a condition on the data it
+// guards waits for the value to change and tests again. FreeLock changes only when the producer
+// has asked to be woken and what it asked for has come: it sleeps while several slots free up
+// instead of waking at every one, taking a core from a worker each time.
 #include "pipeline.h"
 
 #include <atomic>
@@ -54,6 +57,10 @@ static yarn_lock* WorkLock = nullptr;
 static int64_t Submitted = 0;        // batches queued so far
 static int64_t Taken = 0;            // batches taken by workers so far
 static int32_t WorkEnding = 0;       // no more batches will come
+
+static yarn_lock* FreeLock = nullptr;
+static int64_t FreedSlots = 0;       // batches written so far, each freeing its slot
+static int64_t FreeWanted = 0;       // the FreedSlots the producer waits for, or 0
 
 static yarn_lock* DoneLock = nullptr;
 static int64_t NextWrite = 0;        // the batch to be written next
@@ -108,6 +115,14 @@ static void write_in_order() {
         b->turn = 0;
         NextWrite++;
         twist(DoneLock, TWIST_ADD, 1);
+        possess(FreeLock);
+        FreedSlots++;
+        if (FreeWanted != 0 && FreedSlots >= FreeWanted) {
+            FreeWanted = 0;
+            twist(FreeLock, TWIST_ADD, 1);
+        } else {
+            release(FreeLock);
+        }
         possess(DoneLock);
     }
     Writing = 0;
@@ -257,6 +272,8 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     Workthread = 0;
     WorkLock = new_lock(0);
     DoneLock = new_lock(0);
+    FreeLock = new_lock(0);
+    FreedSlots = FreeWanted = 0;
     Output_lock = new_lock(0);
 
     if (Settings.header != nullptr)
@@ -290,8 +307,18 @@ static int32_t batch_line_cap() {
 Batch* pipeline_batch(Chunk* chunk) {
     if (Filling != nullptr) return Filling;
     Batch* b = slot_of(NextSeq);
+    // The slot is free once the batch SlotCount before this one is written. When it is not yet,
+    // wait until about half the slots are free (the batches so far are all submitted, so they
+    // will all be written), then fill them in one go.
+    int64_t need = NextSeq - SlotCount + 1;
+    possess(FreeLock);
+    if (FreedSlots < need) {
+        int64_t want = need + (SlotCount / 2 - 1);
+        FreeWanted = want < NextSeq ? want : NextSeq;
+        while (FreedSlots < need) wait_change(FreeLock);
+    }
+    release(FreeLock);
     possess(DoneLock);
-    while (b->state != SLOT_FREE) wait_change(DoneLock);
     b->state = SLOT_BUSY;
     release(DoneLock);
     b->seq = NextSeq;
@@ -373,6 +400,7 @@ void pipeline_finish() {
     JobOwnOutsize = nullptr;
     free_lock(WorkLock);
     free_lock(DoneLock);
+    free_lock(FreeLock);
     free_lock(Output_lock);
-    WorkLock = DoneLock = Output_lock = nullptr;
+    WorkLock = DoneLock = FreeLock = Output_lock = nullptr;
 }
