@@ -8,6 +8,11 @@
 // Returns null when the memory cannot be had.
 void* huge_alloc(size_t size);
 
+// Like huge_alloc (the same alignment and capacity, given back by huge_free) but on small pages:
+// for a table that may grow through the whole buffer but whose start is usually all it uses, so
+// a short run faults in a few 4 KiB pages rather than zeroing a whole huge page.
+void* small_pages_alloc(size_t size);
+
 // The bytes a huge_alloc of `size` actually maps (whole huge pages), all of them usable.
 size_t huge_capacity(size_t size);
 
