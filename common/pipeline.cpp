@@ -6,12 +6,14 @@
 //   DoneLock  guards the slots' states, the chunks' pending counts, NextWrite, Writing and
 //             the stack of free output buffers: the writing role, and the hand-over of
 //             free slots, chunks and output buffers back to the producer and the workers.
-//   FreeLock  guards FreedSlots and FreeWanted: the producer's wait for free slots.
+//   FreeLock  guards FreedSlots, FreeNeed, FreeWanted and Starving: the producer's wait for free
+//             slots.
 //   Output_lock serialises the writes to standard output.
 // The value of each lock counts its changes: a thread that waits for a condition on the data it
 // guards waits for the value to change and tests again. FreeLock changes only when the producer
 // has asked to be woken and what it asked for has come: it sleeps while several slots free up
-// instead of waking at every one, taking a core from a worker each time.
+// instead of waking at every one, taking a core from a worker each time, unless a worker runs
+// out of batches; then one free slot is enough.
 #include "pipeline.h"
 
 #include <atomic>
@@ -60,7 +62,9 @@ static int32_t WorkEnding = 0;       // no more batches will come
 
 static yarn_lock* FreeLock = nullptr;
 static int64_t FreedSlots = 0;       // batches written so far, each freeing its slot
+static int64_t FreeNeed = 0;         // the FreedSlots that frees the slot the producer needs
 static int64_t FreeWanted = 0;       // the FreedSlots the producer waits for, or 0
+static int32_t Starving = 0;         // a worker found no batch since the producer last looked
 
 static yarn_lock* DoneLock = nullptr;
 static int64_t NextWrite = 0;        // the batch to be written next
@@ -96,6 +100,16 @@ static void write_batch(Batch* b) {
     b->outlen = 0;
 }
 
+// Caller possesses FreeLock: wakes the producer if it waits for what has come, else releases.
+static void wake_producer_if_wanted() {
+    if (FreeWanted != 0 && FreedSlots >= (Starving ? FreeNeed : FreeWanted)) {
+        FreeWanted = 0;
+        twist(FreeLock, TWIST_ADD, 1);
+    } else {
+        release(FreeLock);
+    }
+}
+
 // Caller possesses DoneLock and has taken the writing role: writes every searched batch from
 // NextWrite on, strictly in sequence, frees their slots and buffers, and gives the role back.
 // Returns without DoneLock. The role passes from worker to worker: whoever finishes the batch
@@ -117,12 +131,7 @@ static void write_in_order() {
         twist(DoneLock, TWIST_ADD, 1);
         possess(FreeLock);
         FreedSlots++;
-        if (FreeWanted != 0 && FreedSlots >= FreeWanted) {
-            FreeWanted = 0;
-            twist(FreeLock, TWIST_ADD, 1);
-        } else {
-            release(FreeLock);
-        }
+        wake_producer_if_wanted();
         possess(DoneLock);
     }
     Writing = 0;
@@ -134,7 +143,15 @@ static void worker(void* arg) {
     Job* job = static_cast<Job*>(arg);
     for (;;) {
         possess(WorkLock);
-        while (Taken == Submitted && !WorkEnding) wait_change(WorkLock);
+        while (Taken == Submitted && !WorkEnding) {
+            // Out of batches: the producer, if it waits for several free slots, need not.
+            release(WorkLock);
+            possess(FreeLock);
+            Starving = 1;
+            wake_producer_if_wanted();
+            possess(WorkLock);
+            if (Taken == Submitted && !WorkEnding) wait_change(WorkLock);
+        }
         if (Taken == Submitted) {
             release(WorkLock);
             return;
@@ -273,7 +290,8 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     WorkLock = new_lock(0);
     DoneLock = new_lock(0);
     FreeLock = new_lock(0);
-    FreedSlots = FreeWanted = 0;
+    FreedSlots = FreeNeed = FreeWanted = 0;
+    Starving = 0;
     Output_lock = new_lock(0);
 
     if (Settings.header != nullptr)
@@ -314,9 +332,11 @@ Batch* pipeline_batch(Chunk* chunk) {
     possess(FreeLock);
     if (FreedSlots < need) {
         int64_t want = need + (SlotCount / 2 - 1);
+        FreeNeed = need;
         FreeWanted = want < NextSeq ? want : NextSeq;
         while (FreedSlots < need) wait_change(FreeLock);
     }
+    Starving = 0;  // this batch is on its way
     release(FreeLock);
     possess(DoneLock);
     b->state = SLOT_BUSY;
