@@ -67,14 +67,14 @@ void ReplacementCache::group_alike(const Entry* entries, int32_t count, uint32_t
     int8_t bucket_of[STRATEGIES];
     std::memset(first, -1, sizeof first);
     for (int32_t s = 0; s < count; s++) {
-        const int32_t len = entries[s].len;
+        const int32_t len = entry_length(entries[s]);
         bucket_of[s] = -1;
         if (len < 0) continue;  // refused: like no other
-        const uint8_t* const bytes = arena_ + entries[s].offset;
+        const uint8_t* const bytes = arena_ + entry_offset(entries[s]);
         const uint64_t p = fingerprint(bytes, len);
         uint32_t b = static_cast<uint32_t>(p >> 58);
-        while (first[b] >= 0 && (print[b] != p || entries[first[b]].len != len ||
-                                 !same_bytes(arena_ + entries[first[b]].offset, bytes, len)))
+        while (first[b] >= 0 && (print[b] != p || entry_length(entries[first[b]]) != len ||
+                                 !same_bytes(arena_ + entry_offset(entries[first[b]]), bytes, len)))
             b = (b + 1) & (BUCKETS - 1);
         if (first[b] < 0) {
             print[b] = p;
@@ -113,17 +113,16 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
         // New: ask every strategy of the site's form once.
         if (used_ >= SLOTS || used_ * 2 >= TABLE || arena_used_ + count * 64 > ARENA) return -1;
         slot = used_++;
-        Entry* const entries = entries_ + slot * STRATEGIES;
+        uint32_t* const cells = cells_ + slot * STRIDE;
         uint32_t refused = 0;
         for (int32_t s = 0; s < count; s++) {
-            Entry& e = entries[s];
-            e.offset = static_cast<uint32_t>(arena_used_);
-            e.len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
-            if (e.len > 0) arena_used_ += e.len;
-            if (e.len < 0) refused |= uint32_t{1} << s;
+            const int32_t len = charconv_site_replacement(site, in, s, arena_ + arena_used_);
+            cells[s] = uint32_t(arena_used_) << 8 | uint8_t(len);
+            if (len > 0) arena_used_ += len;
+            if (len < 0) refused |= uint32_t{1} << s;
         }
         refused_[slot] = refused;
-        group_alike(entries, count, same_ + slot * STRATEGIES);
+        group_alike(cells, count, cells + STRATEGIES);
         keys_[i] = key;
         slots_[i] = slot;
         where_[slot] = i;
@@ -134,7 +133,7 @@ int32_t ReplacementCache::slot_of(const charconv_error_site& site, const uint8_t
         // still if they replace this site alike (a refusal agreeing with nothing).
         input_[slot] = input_count_;
         uint32_t* const alike = alike_[encode];
-        const uint32_t* const same = same_ + slot * STRATEGIES;
+        const uint32_t* const same = cells_ + slot * STRIDE + STRATEGIES;
         for (int32_t s = 0; s < STRATEGIES; s++) alike[s] &= same[s];
     }
     return slot;
@@ -182,7 +181,7 @@ int32_t StrategyPass::begin(int decode, const charconv_encoding* encoding, const
                 cached = 0;
                 continue;
             }
-            plan_[k] = PlanStep{uint32_t(log_.sites[k].out_pos), uint32_t(slot * ReplacementCache::STRATEGIES)};
+            plan_[k] = PlanStep{uint32_t(log_.sites[k].out_pos), uint32_t(slot * ReplacementCache::STRIDE)};
             refused |= cache.refused(slot);
         }
         all_cached_ = cached;
@@ -227,8 +226,8 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
             const uint8_t* const at = clean + step->out_pos;
             const ReplacementCache::Entry e = entries[step->entry];
             const size_t run = static_cast<size_t>(at - from);
-            const size_t n = static_cast<uint32_t>(e.len);
-            const uint8_t* const bytes = arena + e.offset;
+            const size_t n = static_cast<uint32_t>(ReplacementCache::entry_length(e));
+            const uint8_t* const bytes = arena + ReplacementCache::entry_offset(e);
             copy_in_sixteens(to, from, run);
             copy_in_sixteens(to + run, bytes, n);
             to += run + n;
@@ -241,14 +240,14 @@ int32_t StrategyPass::result(int32_t strategy, uint8_t* out, int32_t* errors) {
         const ReplacementCache::Entry* const entries = cache.entries() + strategy;
         const uint8_t* const arena = cache.arena();
         for (int32_t k = 0; k < count; k++) {
-            const ReplacementCache::Entry e = entries[sites[k].slot * ReplacementCache::STRATEGIES];
-            const int32_t n = e.len;
+            const ReplacementCache::Entry e = entries[sites[k].slot * ReplacementCache::STRIDE];
+            const int32_t n = ReplacementCache::entry_length(e);
             if (n < 0) return -1;
             const int32_t at = sites[k].out_pos;
             const int32_t run = at - from;
             const int32_t room = out_size - pos;
             if (run + n > room) return -1;
-            const uint8_t* const bytes = arena + e.offset;
+            const uint8_t* const bytes = arena + ReplacementCache::entry_offset(e);
             if (run <= 16 && n <= 16 && room >= run + n + 16) {
                 // Short pieces, as most are: whole 16-byte copies, the excess overwritten next
                 // (the clean text has 16 bytes of room past its end).

@@ -26,19 +26,27 @@ public:
     int32_t slot_of(const charconv_error_site& site, const uint8_t* in);
     // The replacement of `slot` under `strategy`: its bytes and length, or -1 (refused).
     int32_t get(int32_t slot, int32_t strategy, const uint8_t** bytes) const {
-        const Entry& e = entries_[slot * STRATEGIES + strategy];
-        *bytes = arena_ + e.offset;
-        return e.len;
+        const Entry e = cells_[slot * STRIDE + strategy];
+        *bytes = arena_ + entry_offset(e);
+        return entry_length(e);
     }
 
-    enum : int32_t { STRATEGIES = 28, SLOTS = 8192, TABLE_BITS = 14, TABLE = 1 << TABLE_BITS, ARENA = SLOTS * 160 };
-    struct Entry {
-        uint32_t offset;
-        int32_t len;
+    enum : int32_t {
+        STRATEGIES = 28,
+        STRIDE = 2 * STRATEGIES,  // words of a slot's record
+        SLOTS = 8192,
+        TABLE_BITS = 14,
+        TABLE = 1 << TABLE_BITS,
+        ARENA = SLOTS * 80,
     };
-    // Slot s's entry of strategy t is entries()[s * STRATEGIES + t]; its bytes are at
-    // arena() + offset, with room to read 16 bytes from there.
-    const Entry* entries() const { return entries_; }
+    // A replacement as stored: its offset in the arena above its length as a signed byte (-1:
+    // refused). Replacements are at most 64 bytes.
+    using Entry = uint32_t;
+    static uint32_t entry_offset(Entry e) { return e >> 8; }
+    static int32_t entry_length(Entry e) { return static_cast<int8_t>(e & 0xFF); }
+    // Slot s's entry of strategy t is entries()[s * STRIDE + t]; its bytes are at
+    // arena() + entry_offset(entry), with room to read 16 bytes from there.
+    const Entry* entries() const { return cells_; }
     const uint8_t* arena() const { return arena_; }
     // Bit t of alike(encode)[s] (t < s) is set while strategies t and s have replaced every site
     // of the current input so far of that direction (encode when `encode` is 1, else decode)
@@ -51,20 +59,21 @@ private:
     // Fills same[0..STRATEGIES) for one slot's entries.
     void group_alike(const Entry* entries, int32_t count, uint32_t* same) const;
 
+    // What a run touches comes first and close together: a few thousand slots' records and their
+    // replacements fit in the first huge page of the memory, which is all most runs fault in.
+    int32_t used_;
+    int32_t arena_used_;
+    uint32_t input_count_;  // inputs started; 0 is none
+    uint32_t alike_[2][STRATEGIES];
     uint64_t keys_[TABLE];  // 0 = empty; else the key
     int32_t slots_[TABLE];
     int32_t where_[SLOTS];  // the table index of each slot, for clearing
     uint32_t input_[SLOTS];  // the input that last used each slot
-    int32_t used_;
-    int32_t arena_used_;
-    uint32_t input_count_;  // inputs started; 0 is none
-    Entry entries_[SLOTS * STRATEGIES];
-    uint32_t alike_[2][STRATEGIES];
-    // Bit t of same_[slot * STRATEGIES + s] (t < s): strategies t and s replace the slot's site
-    // with the same bytes (neither refuses it).
-    uint32_t same_[SLOTS * STRATEGIES];
     uint32_t refused_[SLOTS];
     uint8_t arena_[ARENA + 64];  // room to read a little past the last replacement
+    // Each slot's record, STRIDE words: its entries under every strategy, then for each strategy
+    // s the strategies t < s that replace its site with the same bytes (bit t; neither refuses).
+    uint32_t cells_[SLOTS * STRIDE];
 };
 
 // Digests of the passes run so far in one stage of an input (see StrategyPass::digest). Within
@@ -122,7 +131,6 @@ struct StrategyPass {
         return all_cached_ && (cache.alike(decode_ ? 0 : 1)[strategy] & among) != 0;
     }
 
-    ReplacementCache cache;
     PassDigests single_digests;     // the decode and encode stages
     InputAlphabet alphabet;         // the current input's (or first step's), for the signatures
     PassDigests single_signatures;  // the signatures of the decode and encode stages' passes
@@ -147,10 +155,14 @@ private:
     // replacement goes, and its slot's first entry.
     struct PlanStep {
         uint32_t out_pos;
-        uint32_t entry;  // slot * ReplacementCache::STRATEGIES
+        uint32_t entry;  // slot * ReplacementCache::STRIDE
     };
     PlanStep* plan_ = nullptr;
     uint32_t refused_ = 0;  // bit s: strategy s refuses some error of the pass (all cached)
+
+public:
+    // Last: the small members above share the first huge page with the cache's busy start.
+    ReplacementCache cache;
 };
 
 // The calling thread's strategy pass memory (created on first use).
