@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of the pipeline, in one interleaved run (medians of RUNS):
 #   1. default mode at -j 2 on a 4,000-line corpus of mixed short lines, lines/s, against the
-#      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time;
+#      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time
+#      (the ratio of the medians, and the median of the ratios of paired runs);
 #   2. -m decode -e ASCII on a 200 MB file, MB/s at -j 1 and -j 2;
 #   3. peak resident memory of -m decode -e ASCII on a 1 GB file (nine plain ASCII lines to one
 #      mixed line) at -j 2, with its MB/s.
@@ -76,6 +77,10 @@ done
 j2=$(median <"$data/t_j2"); j1=$(median <"$data/t_j1")
 echo "default mode -j 2: ${j2} ms, $(( 4000 * 1000 / j2 )) lines/s"
 echo "default mode -j 1: ${j1} ms, $(( 4000 * 1000 / j1 )) lines/s; -j 2 is $(awk "BEGIN {printf \"%.2f\", $j1 / $j2}")x faster"
+# The same runs paired: each -j 1 run against the -j 2 run just before it, so that a change of
+# the machine's speed in the course of the run weighs on both sides of each ratio alike.
+paired=$(paste "$data/t_j1" "$data/t_j2" | awk '{printf "%.4f\n", $1 / $2}' | median)
+echo "paired: the median of the $runs ratios of a -j 1 run to the -j 2 run before it is ${paired}"
 if [ -n "$peer" ]; then
   p=$(median <"$data/t_peer")
   echo "iconv peer -j 2: ${p} ms, $(( 4000 * 1000 / p )) lines/s; mojisift -j 2 has $(awk "BEGIN {printf \"%.2f\", $p / $j2}")x its lines/s"
