@@ -30,7 +30,7 @@ const PipelineGeometry DEFAULT_GEOMETRY = {
     0x100000 + 0x40000 + 16,        // 1 MiB of reads, a carried line, slack
     256,                            // batch_lines
     0x10000,                        // batch_bytes
-    3,                              // slots_per_thread
+    12,                             // slots_per_thread
     0x10000,                        // out_initial
     0x400000,                       // out_max
 };
@@ -71,9 +71,12 @@ static int64_t NextWrite = 0;        // the batch to be written next
 static int32_t Writing = 0;          // 1 while a worker holds the writing role
 static int64_t LinesWritten = 0;     // the writing role's
 
-// Output buffers, one per slot, lent to a batch from when a worker takes it until it is written.
-// The stack gives back the buffer written last first: only as many buffers as are ever in use at
-// once are touched, and their pages stay mapped and warm instead of every slot faulting in its own.
+// Output buffers, lent to a batch from when a worker takes it until it is written. Slots are
+// many and cheap, so that the producer fills many at a time and seldom wakes; buffers are few:
+// a worker takes a batch only while fewer than OutCount batches, from the next to be written
+// on, hold one (two per worker and one more, or one per slot when there are fewer slots). The
+// stack gives back the buffer written last first, so the pages in use stay mapped and warm.
+static int32_t OutCount = 0;
 static uint8_t** OutBuffers = nullptr;  // every buffer, to free them at the end
 static uint8_t** FreeOut = nullptr;     // the free ones, a stack
 static int32_t FreeOutCount = 0;
@@ -159,7 +162,10 @@ static void worker(void* arg) {
         Batch* b = slot_of(Taken++);
         release(WorkLock);
         possess(DoneLock);
-        b->out = FreeOut[--FreeOutCount];  // a busy slot holds at most one: never empty
+        // The batches that hold a buffer lie in [NextWrite, NextWrite + OutCount): one is free
+        // once this batch is in that range. The batch NextWrite is in work, never held back.
+        while (b->seq >= NextWrite + OutCount) wait_change(DoneLock);
+        b->out = FreeOut[--FreeOutCount];
         release(DoneLock);
         b->outsize = Geometry.out_initial;
 
@@ -237,11 +243,12 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     ProgressArg = progress_arg;
     JobCount = settings->threads > 0 ? settings->threads : 1;
     SlotCount = JobCount * Geometry.slots_per_thread + 2;
+    OutCount = 2 * JobCount + 1 < SlotCount ? 2 * JobCount + 1 : SlotCount;
 
     Chunks = static_cast<Chunk*>(std::calloc(size_t(Geometry.chunks), sizeof(Chunk)));
     Slots = static_cast<Batch*>(std::calloc(size_t(SlotCount), sizeof(Batch)));
-    OutBuffers = static_cast<uint8_t**>(std::calloc(size_t(SlotCount), sizeof(uint8_t*)));
-    FreeOut = static_cast<uint8_t**>(std::calloc(size_t(SlotCount), sizeof(uint8_t*)));
+    OutBuffers = static_cast<uint8_t**>(std::calloc(size_t(OutCount), sizeof(uint8_t*)));
+    FreeOut = static_cast<uint8_t**>(std::calloc(size_t(OutCount), sizeof(uint8_t*)));
     Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
     JobOwnOut = static_cast<uint8_t**>(std::calloc(size_t(JobCount), sizeof(uint8_t*)));
     JobOwnOutsize = static_cast<int32_t*>(std::calloc(size_t(JobCount), sizeof(int32_t)));
@@ -256,12 +263,14 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     for (int32_t s = 0; s < SlotCount; s++) {
         Slots[s].lines =
             static_cast<LineEntry*>(std::malloc(size_t(Geometry.batch_lines) * sizeof(LineEntry)));
-        OutBuffers[s] = static_cast<uint8_t*>(huge_alloc(size_t(Geometry.out_max)));
-        if (Slots[s].lines == nullptr || OutBuffers[s] == nullptr) allocation_failed();
-        // Stacked so that the first buffer is lent first.
-        FreeOut[SlotCount - 1 - s] = OutBuffers[s];
+        if (Slots[s].lines == nullptr) allocation_failed();
     }
-    FreeOutCount = SlotCount;
+    for (int32_t o = 0; o < OutCount; o++) {
+        OutBuffers[o] = static_cast<uint8_t*>(huge_alloc(size_t(Geometry.out_max)));
+        if (OutBuffers[o] == nullptr) allocation_failed();
+        FreeOut[OutCount - 1 - o] = OutBuffers[o];  // the first buffer is lent first
+    }
+    FreeOutCount = OutCount;
     for (int32_t j = 0; j < JobCount; j++) {
         Job* job = &Jobs[j];
         bool ok = job_prepare(job) == 0;
@@ -399,10 +408,8 @@ void pipeline_finish() {
         job->outsize = JobOwnOutsize[j];
         job_release(job);
     }
-    for (int32_t s = 0; s < SlotCount; s++) {
-        std::free(Slots[s].lines);
-        huge_free(OutBuffers[s], size_t(Geometry.out_max));
-    }
+    for (int32_t s = 0; s < SlotCount; s++) std::free(Slots[s].lines);
+    for (int32_t o = 0; o < OutCount; o++) huge_free(OutBuffers[o], size_t(Geometry.out_max));
     for (int32_t c = 0; c < Geometry.chunks; c++) huge_free(Chunks[c].data, Geometry.chunk_size);
     std::free(Chunks);
     std::free(Slots);
@@ -414,7 +421,7 @@ void pipeline_finish() {
     Chunks = nullptr;
     Slots = nullptr;
     OutBuffers = FreeOut = nullptr;
-    FreeOutCount = 0;
+    FreeOutCount = OutCount = 0;
     Jobs = nullptr;
     JobOwnOut = nullptr;
     JobOwnOutsize = nullptr;

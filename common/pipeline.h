@@ -6,8 +6,9 @@
 // the next batch and searches its lines with its own Job. The worker that finishes the batch next
 // in line writes it, and the finished batches after it, in sequence (one worker at a time holds
 // this writing role; there is no writer thread to wake). A fixed number of batch slots bounds the
-// work in flight; output buffers are lent to batches from a stack, the last written first, so
-// only as many are touched as are ever in use at once.
+// work in flight. Output buffers are fewer than slots (two per worker and one more): a worker
+// takes a batch only while a buffer is free for it, and they are lent from a stack, the last
+// written first, so the same few buffers' pages serve the whole run.
 //
 // Records are never torn: a batch's output reaches standard output only as a whole, in order,
 // or, when it outgrows its buffer, from its own worker once every earlier batch is written and
