@@ -61,7 +61,8 @@ static int64_t Taken = 0;            // batches taken by workers so far
 static int32_t WorkEnding = 0;       // no more batches will come
 
 static yarn_lock* FreeLock = nullptr;
-static int64_t FreedSlots = 0;       // batches written so far, each freeing its slot
+static int64_t FreedSlots = 0;       // batches written so far, each freeing its slot (NextWrite,
+                                     // kept here so the producer's wait needs FreeLock alone)
 static int64_t FreeNeed = 0;         // the FreedSlots that frees the slot the producer needs
 static int64_t FreeWanted = 0;       // the FreedSlots the producer waits for, or 0
 static int32_t Starving = 0;         // a worker found no batch since the producer last looked
@@ -218,7 +219,8 @@ int pipeline_make_room(Job* job, const void* bytes, int32_t len) {
     Batch* b = job->batch;
     if (!b->turn) {
         // Every earlier batch written, and no one writes a later batch before this one is done:
-        // until then this worker alone writes, so its bytes follow the earlier batches' without a gap.
+        // until then this worker alone writes, so its bytes follow the earlier batches' without
+        // a gap.
         possess(DoneLock);
         while (NextWrite != b->seq) wait_change(DoneLock);
         release(DoneLock);

@@ -60,8 +60,8 @@ struct Batch {
     int64_t out_total;    // bytes its worker wrote itself, in its turn
 };
 
-// Called by the writing role after each written batch with the input position reached and the number
-// of lines written so far (the progress line).
+// Called by the writing role after each written batch with the input position reached and the
+// number of lines written so far (the progress line).
 using progress_fn = void (*)(void* arg, int64_t offset, int64_t lines);
 
 // Allocates the chunks, the batch slots and one Job per worker thread (each prepared, with the
