@@ -62,8 +62,9 @@ struct Job {
     int32_t suggcount;
     int32_t seenlog[JOB_SEENLOG];  // the slots filled first for the current input
     void* state;         // the program's own per-thread working memory (IoSettings::make_state)
-    Batch* batch;        // the batch in work on the pipeline, null elsewhere: a full output
-                         // buffer then grows, or waits for the batch's turn to be written
+    Batch* batch;        // the batch in work on the pipeline, null elsewhere: out is then
+                         // the batch's current output segment, and a full one is followed by
+                         // the next
     int32_t line_end;    // the LINE_END_ value of the input being processed (NONE for arguments)
 };
 

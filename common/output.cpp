@@ -1,6 +1,7 @@
 // The Job's output buffer, its flush to standard output under Output_lock, and the field encoders.
 #include "output.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,43 @@ void output_write(const void* bytes, int32_t len) {
     release(Output_lock);
 }
 
+int64_t output_write_pieces(uint8_t* const* pieces, const int32_t* lens, int32_t count) {
+    int64_t total = 0;
+    possess(Output_lock);
+    // With stdio's buffer empty (every block is flushed), the pieces may bypass it.
+    if (std::fflush(stdout) != 0) write_failed();
+    int32_t at = 0;
+    while (at < count) {
+        iovec iov[64];
+        int n = 0;
+        for (; at < count && n < 64; at++) {
+            if (lens[at] <= 0) continue;
+            iov[n].iov_base = pieces[at];
+            iov[n].iov_len = size_t(lens[at]);
+            total += lens[at];
+            n++;
+        }
+        iovec* next = iov;
+        while (n > 0) {
+            ssize_t w = writev(STDOUT_FILENO, next, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) write_failed();
+            // Past the pieces written whole, into the one written in part.
+            while (n > 0 && size_t(w) >= next->iov_len) {
+                w -= ssize_t(next->iov_len);
+                next++;
+                n--;
+            }
+            if (n > 0) {
+                next->iov_base = static_cast<uint8_t*>(next->iov_base) + w;
+                next->iov_len -= size_t(w);
+            }
+        }
+    }
+    release(Output_lock);
+    return total;
+}
+
 void output_flush(Job* job) {
     // A batch's records are written by the pipeline, in input order, never out of turn.
     if (job->outlen <= 0 || job->batch != nullptr) return;
@@ -58,9 +96,7 @@ void output_append(Job* job, const void* bytes, int32_t len) {
     }
     if (job->batch != nullptr) {
         // On the pipeline a batch's bytes go out only in input order.
-        if (pipeline_make_room(job, bytes, len)) return;
-        std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));
-        job->outlen += len;
+        pipeline_append(job, bytes, len);
         return;
     }
     output_flush(job);

@@ -13,8 +13,8 @@ extern yarn_lock* Output_lock;
 
 // Appends len bytes to the Job's buffer. When they would fill it, the buffered bytes are written
 // to standard output first (under Output_lock); an append of the buffer's size or more is then
-// written directly. len <= 0 does nothing. On the pipeline (job->batch set) the buffer grows
-// instead, up to a bound, and beyond it is written only in the batch's turn (pipeline.h).
+// written directly. len <= 0 does nothing. On the pipeline (job->batch set) they go on into the
+// batch's next output segment instead, and are written only in the batch's turn (pipeline.h).
 void output_append(Job* job, const void* bytes, int32_t len);
 
 // Writes what the Job has buffered to standard output under Output_lock and empties the buffer.
@@ -24,6 +24,10 @@ void output_flush(Job* job);
 
 // Writes len bytes straight to standard output under Output_lock (the TSV header, large appends).
 void output_write(const void* bytes, int32_t len);
+
+// Writes the pieces (count of them, lens[i] bytes each) one after another to standard output
+// under Output_lock, so no other write comes between them; returns their bytes.
+int64_t output_write_pieces(uint8_t* const* pieces, const int32_t* lens, int32_t count);
 
 // Flushes and closes standard output at the end of a run. Like every write, a failure writes
 // "Write error: ..." on standard error and ends the process with status 1.

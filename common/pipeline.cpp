@@ -4,8 +4,8 @@
 // Locks (no thread ever holds two at once):
 //   WorkLock  guards Submitted, Taken and WorkEnding: the queue of batches waiting for a worker.
 //   DoneLock  guards the slots' states, the chunks' pending counts, NextWrite, Writing and
-//             the stack of free output buffers: the writing role, and the hand-over of
-//             free slots, chunks and output buffers back to the producer and the workers.
+//             the pool of free output segments: the writing role, and the hand-over of
+//             free slots, chunks and output segments back to the producer and the workers.
 //   FreeLock  guards FreedSlots, FreeNeed, FreeWanted and Starving: the producer's wait for free
 //             slots.
 //   Output_lock serialises the writes to standard output.
@@ -31,7 +31,7 @@ const PipelineGeometry DEFAULT_GEOMETRY = {
     256,                            // batch_lines
     0x10000,                        // batch_bytes
     12,                             // slots_per_thread
-    0x10000,                        // out_initial
+    0x40000,                        // out_segment
     0x400000,                       // out_max
 };
 
@@ -72,15 +72,19 @@ static int64_t NextWrite = 0;        // the batch to be written next
 static int32_t Writing = 0;          // 1 while a worker holds the writing role
 static int64_t LinesWritten = 0;     // the writing role's
 
-// Output buffers, lent to a batch from when a worker takes it until it is written. Slots are
-// many and cheap, so that the producer fills many at a time and seldom wakes; buffers are few:
-// a worker takes a batch only while fewer than OutCount batches, from the next to be written
-// on, hold one (two per worker and one more, or one per slot when there are fewer slots). The
-// stack gives back the buffer written last first, so the pages in use stay mapped and warm.
+// Output segments, lent to a batch as its records fill them, from when a worker takes it until
+// it is written. Slots are many and cheap, so that the producer fills many at a time and seldom
+// wakes. A worker takes a batch only while fewer than OutCount batches, from the next to be
+// written on, hold segments (two per worker and one more, or one per slot when there are fewer
+// slots), and a batch holds SegsPerBatch at most: the pool, OutCount times that, never runs
+// dry. The stack lends the segment given back last first, so the pages touched are those of
+// the most segments ever in use at once, and they stay warm.
 static int32_t OutCount = 0;
-static uint8_t** OutBuffers = nullptr;  // every buffer, to free them at the end
-static uint8_t** FreeOut = nullptr;     // the free ones, a stack
-static int32_t FreeOutCount = 0;
+static int32_t SegsPerBatch = 0;
+static int32_t SegCount = 0;
+static uint8_t* SegMemory = nullptr;    // every segment, one after another
+static uint8_t** FreeSegs = nullptr;    // the free ones, a stack
+static int32_t FreeSegCount = 0;
 
 // What the searched batches wrote, per line: the producer closes batches early enough that their
 // output is likely to fit in one buffer, so no worker waits for its turn (a hint, not a guard).
@@ -99,9 +103,17 @@ static Batch* slot_of(int64_t seq) { return &Slots[seq % SlotCount]; }
 // Caller possesses `lock`: waits for its next change and returns possessing it again.
 static void wait_change(yarn_lock* lock) { wait_for(lock, WAIT_NOT_EQUAL, peek_lock(lock)); }
 
-static void write_batch(Batch* b) {
-    output_write(b->out, b->outlen);
-    b->outlen = 0;
+// Writes the records the batch buffers, in order, and returns their bytes.
+static int64_t write_segments(Batch* b) {
+    int64_t bytes = output_write_pieces(b->segs, b->seg_len, b->nsegs);
+    b->nsegs = 0;
+    return bytes;
+}
+
+// Caller possesses DoneLock: puts back every segment the batch holds, its first on top.
+static void give_back_segments(Batch* b) {
+    for (int32_t i = b->held - 1; i >= 0; i--) FreeSegs[FreeSegCount++] = b->segs[i];
+    b->held = b->nsegs = 0;
 }
 
 // Caller possesses FreeLock: wakes the producer if it waits for what has come, else releases.
@@ -123,12 +135,11 @@ static void write_in_order() {
         Batch* b = slot_of(NextWrite);
         if (b->state != SLOT_DONE || b->seq != NextWrite) break;
         release(DoneLock);
-        write_batch(b);
+        write_segments(b);
         LinesWritten += b->count;
         if (Progress != nullptr) Progress(ProgressArg, b->end_offset, LinesWritten);
         possess(DoneLock);
-        FreeOut[FreeOutCount++] = b->out;
-        b->out = nullptr;
+        give_back_segments(b);
         b->state = SLOT_FREE;
         b->turn = 0;
         NextWrite++;
@@ -163,12 +174,12 @@ static void worker(void* arg) {
         Batch* b = slot_of(Taken++);
         release(WorkLock);
         possess(DoneLock);
-        // The batches that hold a buffer lie in [NextWrite, NextWrite + OutCount): one is free
-        // once this batch is in that range. The batch NextWrite is in work, never held back.
+        // The batches that hold segments lie in [NextWrite, NextWrite + OutCount): this one may
+        // take them once it is in that range. The batch NextWrite is in work, never held back.
         while (b->seq >= NextWrite + OutCount) wait_change(DoneLock);
-        b->out = FreeOut[--FreeOutCount];
+        b->segs[0] = FreeSegs[--FreeSegCount];
         release(DoneLock);
-        b->outsize = Geometry.out_initial;
+        b->nsegs = b->held = 1;
 
         uint8_t* base = b->chunk->data;
         job->batch = b;
@@ -176,18 +187,18 @@ static void worker(void* arg) {
         job->lines = b->lines;
         job->count = b->count;
         job->type = JOB_LINES;
-        job->out = b->out;
-        job->outsize = b->outsize;
+        job->out = b->segs[0];
+        job->outsize = Geometry.out_segment;
         job->outlen = 0;
         for (int32_t i = 0; i < b->count; i++) {
             job->line_end = b->lines[i].end;
             Settings.process_line(job, base + b->lines[i].offset, b->lines[i].length);
         }
-        BytesProduced.fetch_add(b->out_total + job->outlen, std::memory_order_relaxed);
+        b->seg_len[b->nsegs - 1] = job->outlen;
+        int64_t produced = b->out_total;
+        for (int32_t i = 0; i < b->nsegs; i++) produced += b->seg_len[i];
+        BytesProduced.fetch_add(produced, std::memory_order_relaxed);
         LinesSearched.fetch_add(b->count, std::memory_order_relaxed);
-        b->out = job->out;
-        b->outsize = job->outsize;
-        b->outlen = job->outlen;
         job->batch = nullptr;
         job->out = nullptr;
         job->outsize = 0;
@@ -205,36 +216,46 @@ static void worker(void* arg) {
     }
 }
 
-int pipeline_make_room(Job* job, const void* bytes, int32_t len) {
-    int64_t need = int64_t(job->outlen) + len + 1;
-    if (need <= Geometry.out_max) {
-        // The slot's buffer reserves out_max bytes: growing moves nothing, and the pages come
-        // as they are first written.
-        int64_t size = int64_t(job->outsize) * 2;
-        if (size < need) size = need;
-        if (size > Geometry.out_max) size = Geometry.out_max;
-        job->outsize = int32_t(size);
-        return 0;
+// The batch's current segment is full: closes it and opens the next, a spare or one from the
+// pool. A batch holding SegsPerBatch full segments first writes them, in its turn.
+static void next_segment(Job* job, Batch* b) {
+    b->seg_len[b->nsegs - 1] = job->outlen;
+    if (b->nsegs == SegsPerBatch) {
+        if (!b->turn) {
+            // Every earlier batch written, and no one writes a later batch before this one is
+            // done: until then this worker alone writes, so its bytes follow the earlier
+            // batches' without a gap.
+            possess(DoneLock);
+            while (NextWrite != b->seq) wait_change(DoneLock);
+            release(DoneLock);
+            b->turn = 1;
+        }
+        b->out_total += write_segments(b);
     }
-    Batch* b = job->batch;
-    if (!b->turn) {
-        // Every earlier batch written, and no one writes a later batch before this one is done:
-        // until then this worker alone writes, so its bytes follow the earlier batches' without
-        // a gap.
+    if (b->nsegs == b->held) {
         possess(DoneLock);
-        while (NextWrite != b->seq) wait_change(DoneLock);
+        b->segs[b->held++] = FreeSegs[--FreeSegCount];
         release(DoneLock);
-        b->turn = 1;
     }
-    output_write(job->out, job->outlen);
-    b->out_total += job->outlen;
+    job->out = b->segs[b->nsegs++];
     job->outlen = 0;
-    if (len >= job->outsize) {
-        output_write(bytes, len);
-        b->out_total += len;
-        return 1;
+}
+
+void pipeline_append(Job* job, const void* bytes, int32_t len) {
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    for (;;) {
+        // A segment is filled to one byte short: outlen stays below outsize.
+        int32_t room = job->outsize - 1 - job->outlen;
+        int32_t n = len < room ? len : room;
+        if (n > 0) {
+            std::memcpy(job->out + job->outlen, from, size_t(n));
+            job->outlen += n;
+            from += n;
+            len -= n;
+        }
+        if (len <= 0) return;
+        next_segment(job, job->batch);
     }
-    return 0;
 }
 
 void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry,
@@ -246,16 +267,19 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     JobCount = settings->threads > 0 ? settings->threads : 1;
     SlotCount = JobCount * Geometry.slots_per_thread + 2;
     OutCount = 2 * JobCount + 1 < SlotCount ? 2 * JobCount + 1 : SlotCount;
+    if (Geometry.out_segment < 2) Geometry.out_segment = 2;  // a segment takes a byte or more
+    SegsPerBatch = Geometry.out_max / Geometry.out_segment;
+    if (SegsPerBatch < 1) SegsPerBatch = 1;
+    SegCount = OutCount * SegsPerBatch;
 
     Chunks = static_cast<Chunk*>(std::calloc(size_t(Geometry.chunks), sizeof(Chunk)));
     Slots = static_cast<Batch*>(std::calloc(size_t(SlotCount), sizeof(Batch)));
-    OutBuffers = static_cast<uint8_t**>(std::calloc(size_t(OutCount), sizeof(uint8_t*)));
-    FreeOut = static_cast<uint8_t**>(std::calloc(size_t(OutCount), sizeof(uint8_t*)));
+    FreeSegs = static_cast<uint8_t**>(std::calloc(size_t(SegCount), sizeof(uint8_t*)));
     Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
     JobOwnOut = static_cast<uint8_t**>(std::calloc(size_t(JobCount), sizeof(uint8_t*)));
     JobOwnOutsize = static_cast<int32_t*>(std::calloc(size_t(JobCount), sizeof(int32_t)));
-    if (Chunks == nullptr || Slots == nullptr || OutBuffers == nullptr || FreeOut == nullptr ||
-        Jobs == nullptr || JobOwnOut == nullptr || JobOwnOutsize == nullptr)
+    if (Chunks == nullptr || Slots == nullptr || FreeSegs == nullptr || Jobs == nullptr ||
+        JobOwnOut == nullptr || JobOwnOutsize == nullptr)
         allocation_failed();
     for (int32_t c = 0; c < Geometry.chunks; c++) {
         Chunks[c].data = static_cast<uint8_t*>(huge_alloc(Geometry.chunk_size));
@@ -263,16 +287,20 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
         Chunks[c].size = Geometry.chunk_size;
     }
     for (int32_t s = 0; s < SlotCount; s++) {
-        Slots[s].lines =
+        Batch* b = &Slots[s];
+        b->lines =
             static_cast<LineEntry*>(std::malloc(size_t(Geometry.batch_lines) * sizeof(LineEntry)));
-        if (Slots[s].lines == nullptr) allocation_failed();
+        b->segs = static_cast<uint8_t**>(std::malloc(size_t(SegsPerBatch) * sizeof(uint8_t*)));
+        b->seg_len = static_cast<int32_t*>(std::malloc(size_t(SegsPerBatch) * sizeof(int32_t)));
+        if (b->lines == nullptr || b->segs == nullptr || b->seg_len == nullptr)
+            allocation_failed();
     }
-    for (int32_t o = 0; o < OutCount; o++) {
-        OutBuffers[o] = static_cast<uint8_t*>(huge_alloc(size_t(Geometry.out_max)));
-        if (OutBuffers[o] == nullptr) allocation_failed();
-        FreeOut[OutCount - 1 - o] = OutBuffers[o];  // the first buffer is lent first
-    }
-    FreeOutCount = OutCount;
+    // Reserved whole, touched only as segments are first lent.
+    SegMemory = static_cast<uint8_t*>(huge_alloc(size_t(SegCount) * size_t(Geometry.out_segment)));
+    if (SegMemory == nullptr) allocation_failed();
+    for (int32_t k = 0; k < SegCount; k++)  // the first segment is lent first
+        FreeSegs[SegCount - 1 - k] = SegMemory + size_t(k) * size_t(Geometry.out_segment);
+    FreeSegCount = SegCount;
     for (int32_t j = 0; j < JobCount; j++) {
         Job* job = &Jobs[j];
         bool ok = job_prepare(job) == 0;
@@ -357,7 +385,7 @@ Batch* pipeline_batch(Chunk* chunk) {
     b->count = 0;
     b->line_bytes = 0;
     b->end_offset = 0;
-    b->outlen = 0;
+    b->nsegs = b->held = 0;
     b->out_total = 0;
     b->turn = 0;
     b->line_cap = batch_line_cap();
@@ -410,20 +438,24 @@ void pipeline_finish() {
         job->outsize = JobOwnOutsize[j];
         job_release(job);
     }
-    for (int32_t s = 0; s < SlotCount; s++) std::free(Slots[s].lines);
-    for (int32_t o = 0; o < OutCount; o++) huge_free(OutBuffers[o], size_t(Geometry.out_max));
+    for (int32_t s = 0; s < SlotCount; s++) {
+        std::free(Slots[s].lines);
+        std::free(Slots[s].segs);
+        std::free(Slots[s].seg_len);
+    }
+    huge_free(SegMemory, size_t(SegCount) * size_t(Geometry.out_segment));
     for (int32_t c = 0; c < Geometry.chunks; c++) huge_free(Chunks[c].data, Geometry.chunk_size);
     std::free(Chunks);
     std::free(Slots);
-    std::free(OutBuffers);
-    std::free(FreeOut);
+    std::free(FreeSegs);
     std::free(Jobs);
     std::free(JobOwnOut);
     std::free(JobOwnOutsize);
     Chunks = nullptr;
     Slots = nullptr;
-    OutBuffers = FreeOut = nullptr;
-    FreeOutCount = OutCount = 0;
+    SegMemory = nullptr;
+    FreeSegs = nullptr;
+    FreeSegCount = SegCount = SegsPerBatch = OutCount = 0;
     Jobs = nullptr;
     JobOwnOut = nullptr;
     JobOwnOutsize = nullptr;

@@ -6,12 +6,14 @@
 // the next batch and searches its lines with its own Job. The worker that finishes the batch next
 // in line writes it, and the finished batches after it, in sequence (one worker at a time holds
 // this writing role; there is no writer thread to wake). A fixed number of batch slots bounds the
-// work in flight. Output buffers are fewer than slots (two per worker and one more): a worker
-// takes a batch only while a buffer is free for it, and they are lent from a stack, the last
-// written first, so the same few buffers' pages serve the whole run.
+// work in flight. A batch's records fill output segments taken one at a time from a shared pool
+// as they are written, and given back once the batch is written. The pool is a stack, the
+// segment given back last lent first, so a run only ever touches as many segments as were
+// in use at once, and these stay warm. A worker takes a batch only while fewer than two per
+// worker and one more, from the next to be written on, hold segments: the pool never runs dry.
 //
 // Records are never torn: a batch's output reaches standard output only as a whole, in order,
-// or, when it outgrows its buffer, from its own worker once every earlier batch is written and
+// or, when it outgrows out_max, from its own worker once every earlier batch is written and
 // before any later one is. The output of -j N is the output of -j 1.
 #pragma once
 
@@ -27,9 +29,10 @@ struct PipelineGeometry {
     int32_t batch_lines;       // lines of a batch at most
     int32_t batch_bytes;       // a batch is closed once its lines hold this many bytes
     int32_t slots_per_thread;  // batch slots per worker thread (two more in all)
-    int32_t out_initial;       // first size of a batch's output buffer
-    int32_t out_max;           // the size it may grow to (reserved on huge pages at the start,
-                               // touched as written); beyond, it is written out in turn
+    int32_t out_segment;       // bytes of one output segment: a batch's records fill segments
+                               // taken one at a time from a pool shared by all batches
+    int32_t out_max;           // bytes a batch buffers at most (in whole segments); beyond, it
+                               // writes them out in its turn
 };
 
 // The production sizes: chunks of 1.25 MiB, batches of 256 lines or 64 KiB.
@@ -52,9 +55,12 @@ struct Batch {
     int32_t line_cap;     // lines it takes at most (see pipeline_batch_full)
     int64_t line_bytes;   // bytes of its lines, to close the batch at batch_bytes
     int64_t end_offset;   // the producer's input position after its last line (for progress)
-    uint8_t* out;         // its records
-    int32_t outlen;
-    int32_t outsize;
+    uint8_t** segs;       // the output segments it holds, its records in order (room for
+                          // out_max / out_segment)
+    int32_t* seg_len;     // bytes of records in each (the worker's Job has the last one's
+                          // until the search ends)
+    int32_t nsegs;        // segments holding its unwritten records
+    int32_t held;         // segments it holds: nsegs, and spares after a write in its turn
     int32_t state;        // free, busy (filled, queued or searched), done (searched, unwritten)
     int32_t turn;         // 1 once every earlier batch is written: its worker may write
     int64_t out_total;    // bytes its worker wrote itself, in its turn
@@ -79,7 +85,7 @@ Chunk* pipeline_next_chunk();
 Batch* pipeline_batch(Chunk* chunk);
 
 // Whether the batch being filled is full: it holds batch_lines lines, or batch_bytes bytes, or
-// as many lines as the batches searched so far suggest will fill half an output buffer (at
+// as many lines as the batches searched so far suggest will write half of out_max (at
 // first a few), so that a worker seldom waits for its batch's turn to write.
 bool pipeline_batch_full(const Batch* batch);
 
@@ -91,7 +97,7 @@ void pipeline_submit();
 // releases everything (standard output stays open).
 void pipeline_finish();
 
-// For output_append, when a batch's output does not fit in its buffer: grows the buffer if it
-// may grow (returns 0: append to the buffer), else waits for the batch's turn and writes what is
-// buffered; returns 1 when `bytes` were written as well (len is the buffer's size or more).
-int pipeline_make_room(Job* job, const void* bytes, int32_t len);
+// For output_append, when `len` bytes do not fit in the batch's current segment: appends them,
+// filling it and further segments from the pool. A batch that holds out_max bytes waits for its
+// turn and writes them first, then reuses its segments.
+void pipeline_append(Job* job, const void* bytes, int32_t len);

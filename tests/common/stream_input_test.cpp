@@ -234,8 +234,8 @@ PipelineGeometry small_geometry(std::mt19937& rng, int32_t line_max) {
     g.batch_lines = 1 + int32_t(rng() % 5);
     g.batch_bytes = 1 + int32_t(rng() % 40);
     g.slots_per_thread = 1 + int32_t(rng() % 3);
-    g.out_initial = 4 + int32_t(rng() % 20);
-    g.out_max = g.out_initial + int32_t(rng() % 64);
+    g.out_segment = 2 + int32_t(rng() % 20);
+    g.out_max = g.out_segment + int32_t(rng() % 64);
     return g;
 }
 
@@ -334,7 +334,8 @@ TEST(stream_input_test, arguments_come_out_in_order) {
         IoSettings io = {1, threads, nullptr, record_input};
         PipelineGeometry g = DEFAULT_GEOMETRY;
         g.batch_lines = 7;
-        g.out_initial = 16;
+        g.out_segment = 16;
+        g.out_max = 100;
         int64_t cut = 0;
         std::string out = capture_stdout(
             [&] { cut = args_run(int(argv.size()), argv.data(), &io, &g); });
