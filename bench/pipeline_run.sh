@@ -2,7 +2,8 @@
 # Whole-process benchmark of the pipeline, in one interleaved run (medians of RUNS):
 #   1. default mode at -j 2 on a 4,000-line corpus of mixed short lines, lines/s, against the
 #      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time
-#      (the ratio of the medians, and the median of the ratios of paired runs);
+#      (the ratio of the medians, the median of the ratios of paired runs, against the mean of
+#      the -j 1 runs, and against -j 1 pinned to each of the first two CPUs);
 #   2. -m decode -e ASCII on a 200 MB file, MB/s at -j 1 and -j 2;
 #   3. peak resident memory of -m decode -e ASCII on a 1 GB file (nine plain ASCII lines to one
 #      mixed line) at -j 2, with its MB/s.
@@ -67,12 +68,21 @@ seconds() {  # seconds CMD...: wall time of one run in ms, output discarded
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+# On a virtual machine one core can be markedly slower than the other (its host core is busy
+# with other work): a -j 1 run is then fast or slow by the core it lands on. The -j 1 runs pinned
+# to each of the first two CPUs show it (when taskset is there).
+pin=""
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then pin=1; fi
 echo "corpus: $(wc -l <"$corpus") lines, $(wc -c <"$corpus") bytes; $runs interleaved runs"
-: >"$data/t_j2"; : >"$data/t_j1"; : >"$data/t_peer"
+: >"$data/t_j2"; : >"$data/t_j1"; : >"$data/t_peer"; : >"$data/t_cpu0"; : >"$data/t_cpu1"
 for i in $(seq "$runs"); do
   seconds "$bin" -j 2 -f "$corpus" >>"$data/t_j2"
   [ -z "$peer" ] || seconds "$peer" -j 2 -f "$corpus" >>"$data/t_peer"
   seconds "$bin" -j 1 -f "$corpus" >>"$data/t_j1"
+  if [ -n "$pin" ]; then
+    seconds taskset -c 0 "$bin" -j 1 -f "$corpus" >>"$data/t_cpu0"
+    seconds taskset -c 1 "$bin" -j 1 -f "$corpus" >>"$data/t_cpu1"
+  fi
 done
 j2=$(median <"$data/t_j2"); j1=$(median <"$data/t_j1")
 echo "default mode -j 2: ${j2} ms, $(( 4000 * 1000 / j2 )) lines/s"
@@ -81,6 +91,13 @@ echo "default mode -j 1: ${j1} ms, $(( 4000 * 1000 / j1 )) lines/s; -j 2 is $(aw
 # the machine's speed in the course of the run weighs on both sides of each ratio alike.
 paired=$(paste "$data/t_j1" "$data/t_j2" | awk '{printf "%.4f\n", $1 / $2}' | median)
 echo "paired: the median of the $runs ratios of a -j 1 run to the -j 2 run before it is ${paired}"
+mean1=$(awk '{s += $1} END {printf "%.0f", s / NR}' "$data/t_j1")
+echo "mean of the -j 1 runs: ${mean1} ms; -j 2 is $(awk "BEGIN {printf \"%.2f\", $mean1 / $j2}")x faster"
+if [ -n "$pin" ]; then
+  c0=$(median <"$data/t_cpu0"); c1=$(median <"$data/t_cpu1")
+  fast=$(( c0 < c1 ? c0 : c1 )); slow=$(( c0 < c1 ? c1 : c0 ))
+  echo "-j 1 pinned: ${c0} ms on CPU 0, ${c1} ms on CPU 1; -j 2 is $(awk "BEGIN {printf \"%.2f\", $fast / $j2}")x faster than on the faster CPU, where two cores of these speeds could give $(awk "BEGIN {printf \"%.2f\", 1 + $fast / $slow}")x at most"
+fi
 if [ -n "$peer" ]; then
   p=$(median <"$data/t_peer")
   echo "iconv peer -j 2: ${p} ms, $(( 4000 * 1000 / p )) lines/s; mojisift -j 2 has $(awk "BEGIN {printf \"%.2f\", $p / $j2}")x its lines/s"
