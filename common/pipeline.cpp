@@ -69,6 +69,9 @@ static int32_t Starving = 0;         // a worker found no batch since the produc
 
 static yarn_lock* DoneLock = nullptr;
 static int64_t NextWrite = 0;        // the batch to be written next
+// NextWrite, stored after each batch is written: a worker reads it without DoneLock to learn
+// that its batch has come to its turn.
+static std::atomic<int64_t> NextWriteSeen{0};
 static int32_t Writing = 0;          // 1 while a worker holds the writing role
 static int64_t LinesWritten = 0;     // the writing role's
 
@@ -143,6 +146,7 @@ static void write_in_order() {
         b->state = SLOT_FREE;
         b->turn = 0;
         NextWrite++;
+        NextWriteSeen.store(NextWrite, std::memory_order_release);
         twist(DoneLock, TWIST_ADD, 1);
         possess(FreeLock);
         FreedSlots++;
@@ -217,19 +221,22 @@ static void worker(void* arg) {
 }
 
 // The batch's current segment is full: closes it and opens the next, a spare or one from the
-// pool. A batch holding SegsPerBatch full segments first writes them, in its turn.
+// pool. In its turn (every earlier batch written) a batch writes its full segments at once and
+// reuses them, so the one in turn keeps a single segment warm in the cache; a batch holding
+// SegsPerBatch full segments waits for its turn.
 static void next_segment(Job* job, Batch* b) {
     b->seg_len[b->nsegs - 1] = job->outlen;
-    if (b->nsegs == SegsPerBatch) {
-        if (!b->turn) {
-            // Every earlier batch written, and no one writes a later batch before this one is
-            // done: until then this worker alone writes, so its bytes follow the earlier
-            // batches' without a gap.
-            possess(DoneLock);
-            while (NextWrite != b->seq) wait_change(DoneLock);
-            release(DoneLock);
-            b->turn = 1;
-        }
+    if (!b->turn && NextWriteSeen.load(std::memory_order_acquire) == b->seq) b->turn = 1;
+    if (!b->turn && b->nsegs == SegsPerBatch) {
+        possess(DoneLock);
+        while (NextWrite != b->seq) wait_change(DoneLock);
+        release(DoneLock);
+        b->turn = 1;
+    }
+    if (b->turn) {
+        // Every earlier batch written, and no one writes a later batch before this one is done:
+        // until then this worker alone writes, so its bytes follow the earlier batches' without
+        // a gap.
         b->out_total += write_segments(b);
     }
     if (b->nsegs == b->held) {
@@ -322,6 +329,7 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     NextChunk = 0;
     Filling = nullptr;
     NextSeq = Submitted = Taken = NextWrite = LinesWritten = 0;
+    NextWriteSeen = 0;
     LinesSearched = 0;
     BytesProduced = 0;
     WorkEnding = Writing = 0;
