@@ -12,6 +12,11 @@
 #include "charconv.h"
 #include "hex_kernels.h"
 #include "pipeline.h"
+#include "utf8_inline.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 yarn_lock* Output_lock = nullptr;
 
@@ -152,9 +157,43 @@ static int32_t json_byte_escape(uint8_t* p, uint8_t b) {
     return 6;
 }
 
-void emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
+// Writes the JSON form of the ASCII byte b: a two-character escape, \u00XX for the other
+// control bytes, else the byte itself.
+static int32_t json_ascii(uint8_t* p, uint8_t b) {
+    switch (b) {
+        case '"': p[0] = '\\'; p[1] = '"'; return 2;
+        case '\\': p[0] = '\\'; p[1] = '\\'; return 2;
+        case '\n': p[0] = '\\'; p[1] = 'n'; return 2;
+        case '\r': p[0] = '\\'; p[1] = 'r'; return 2;
+        case '\t': p[0] = '\\'; p[1] = 't'; return 2;
+        default:
+            if (b < 0x20) return json_byte_escape(p, b);
+            p[0] = b;
+            return 1;
+    }
+}
+
+// Writes the JSON form of the sequence at bytes[0] (len >= 1, bytes[0] >= 0x80): the sequence
+// itself when well-formed, else each byte of what the decoder rejects, escaped by its value.
+// Sets *consumed; returns the bytes written, negated when the sequence was not well-formed.
+static int32_t json_sequence(uint8_t* p, const uint8_t* bytes, int32_t len, int32_t* consumed) {
+    uint32_t cp = utf8_decode_inline(bytes, len, consumed);
+    if (*consumed < 1) *consumed = 1;
+    if (cp == 0xFFFFFFFFu) {
+        int32_t k = 0;
+        for (int32_t j = 0; j < *consumed; j++) k += json_byte_escape(p + k, bytes[j]);
+        return -k;
+    }
+    std::memcpy(p, bytes, size_t(*consumed));
+    return *consumed;
+}
+
+// The JSON string written through a staging buffer, for a Job buffer short of room for the
+// longest form (six bytes per input byte).
+static int32_t emit_json_str_staged(Job* job, const uint8_t* bytes, int32_t len) {
     uint8_t stage[4096];
     int32_t k = 0;
+    int32_t valid = 1;
     stage[k++] = '"';
     int32_t i = 0;
     while (i < len) {
@@ -163,36 +202,115 @@ void emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
             output_append(job, stage, k);
             k = 0;
         }
-        uint8_t b = bytes[i];
-        if (b < 0x80) {
-            switch (b) {
-                case '"': stage[k++] = '\\'; stage[k++] = '"'; break;
-                case '\\': stage[k++] = '\\'; stage[k++] = '\\'; break;
-                case '\n': stage[k++] = '\\'; stage[k++] = 'n'; break;
-                case '\r': stage[k++] = '\\'; stage[k++] = 'r'; break;
-                case '\t': stage[k++] = '\\'; stage[k++] = 't'; break;
-                default:
-                    if (b < 0x20) k += json_byte_escape(stage + k, b);
-                    else stage[k++] = b;
-            }
+        if (bytes[i] < 0x80) {
+            k += json_ascii(stage + k, bytes[i]);
             i++;
             continue;
         }
         int32_t consumed = 0;
-        uint32_t cp = charconv_utf8_decode(bytes + i, len - i, &consumed);
-        if (consumed < 1) consumed = 1;
-        if (cp == 0xFFFFFFFFu) {
-            // Not well-formed: each byte of the rejected sequence is escaped by its value, so a
-            // strict parser accepts the line (the record's output_hex keeps the exact bytes).
-            for (int32_t j = 0; j < consumed; j++) k += json_byte_escape(stage + k, bytes[i + j]);
-        } else {
-            std::memcpy(stage + k, bytes + i, static_cast<size_t>(consumed));
-            k += consumed;
-        }
+        int32_t n = json_sequence(stage + k, bytes + i, len - i, &consumed);
+        if (n < 0) valid = 0;
+        k += n < 0 ? -n : n;
         i += consumed;
     }
     stage[k++] = '"';
     output_append(job, stage, k);
+    return valid;
+}
+
+// The JSON form of each byte inside well-formed UTF-8, padded to eight bytes so that one store
+// writes any of them: the byte itself, or the escape of a control byte, quote or backslash.
+struct JsonPiece {
+    uint8_t bytes[7];
+    uint8_t len;
+};
+struct JsonPieces {
+    JsonPiece piece[256];
+};
+static constexpr JsonPieces make_json_pieces() {
+    JsonPieces t{};
+    const char* upper = "0123456789ABCDEF";
+    for (int b = 0; b < 256; b++) {
+        JsonPiece& e = t.piece[b];
+        const char* two = b == '"' ? "\\\"" : b == '\\' ? "\\\\" : b == '\n' ? "\\n"
+                          : b == '\r' ? "\\r" : b == '\t' ? "\\t" : nullptr;
+        if (two != nullptr) {
+            e.bytes[0] = uint8_t(two[0]);
+            e.bytes[1] = uint8_t(two[1]);
+            e.len = 2;
+        } else if (b < 0x20) {
+            const char form[6] = {'\\', 'u', '0', '0', upper[b >> 4], upper[b & 15]};
+            for (int k = 0; k < 6; k++) e.bytes[k] = uint8_t(form[k]);
+            e.len = 6;
+        } else {
+            e.bytes[0] = uint8_t(b);
+            e.len = 1;
+        }
+    }
+    return t;
+}
+static constexpr JsonPieces Json_pieces = make_json_pieces();
+
+int32_t emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
+    if (len < 0 || job->outlen + 6 * int64_t(len) + 2 >= job->outsize)
+        return emit_json_str_staged(job, bytes, len > 0 ? len : 0);
+    // Room for the longest form, six bytes per byte and the quotes: written in place. An ASCII
+    // byte is an eight-byte store of its piece (the room covers the padding); sixteen plain
+    // ones at a time are one vector store. A byte of 0x80 or above starts a sequence for the
+    // decoder, kept whole when well-formed and escaped byte by byte when not.
+    uint8_t* const begin = job->out + job->outlen;
+    uint8_t* p = begin;
+    int32_t valid = 1;
+    *p++ = '"';
+    int32_t i = 0;
+#ifdef __SSE2__
+    const __m128i control_top = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+#endif
+    while (i < len) {
+#ifdef __SSE2__
+        if (len - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const uint32_t high = uint32_t(_mm_movemask_epi8(v));
+            // A byte below 0x20 is its own minimum with 0x1F.
+            const uint32_t special = uint32_t(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control_top), v),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)))));
+            if ((high | special) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+                p += 16;
+                i += 16;
+                continue;
+            }
+            // The ASCII bytes before the first high one (all sixteen when there is none).
+            const int32_t ascii = high == 0 ? 16 : __builtin_ctz(high);
+            for (int32_t k = 0; k < ascii; k++) {
+                const JsonPiece& e = Json_pieces.piece[bytes[i + k]];
+                std::memcpy(p, &e, 8);
+                p += e.len;
+            }
+            i += ascii;
+            if (high == 0) continue;
+        }
+#endif
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            const JsonPiece& e = Json_pieces.piece[b];
+            std::memcpy(p, &e, 8);
+            p += e.len;
+            i++;
+            continue;
+        }
+        int32_t consumed = 0;
+        const int32_t n = json_sequence(p, bytes + i, len - i, &consumed);
+        if (n < 0) valid = 0;
+        p += n < 0 ? -n : n;
+        i += consumed;
+    }
+    *p++ = '"';
+    job->outlen += int32_t(p - begin);
+    return valid;
 }
 
 // emit_data followed by the tail bytes, written straight into the Job's buffer when both fit.

@@ -39,7 +39,8 @@ void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len);
 // The bytes as a JSON string literal, quotes included. Well-formed UTF-8 passes unchanged;
 // quote, backslash and control bytes are escaped, and so is every byte that is not part of a
 // well-formed UTF-8 sequence (as \u00XX), so the line stays valid UTF-8 and valid JSON.
-void emit_json_str(Job* job, const uint8_t* bytes, int32_t len);
+// Returns 1 when the bytes were well-formed UTF-8 throughout (charconv_is_valid_utf8), else 0.
+int32_t emit_json_str(Job* job, const uint8_t* bytes, int32_t len);
 
 // The bytes unchanged, or "$HEX[" lowercase hex "]" when hex is set and some byte is outside
 // 0x20..0x7E or is a colon. Nothing at all for an empty field.

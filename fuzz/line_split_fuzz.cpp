@@ -1,15 +1,20 @@
 // Fuzz target: the line splitter, fed in pieces as the stream reader feeds it (tails carried to
 // the front of the buffer, over-long lines dropped across reads), against a plain model of the
-// line rules; the $HEX[...] input notation against a plain decoder, and the output notation of
-// every kernel set against a plain encoder.
+// line rules; the $HEX[...] input notation against a plain decoder, the output notation of
+// every kernel set against a plain encoder, and the JSON string form, written in place in a
+// buffer with exactly the room it asks for, against a plain encoder.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "args_input.h"
+#include "charconv.h"
 #include "hex_kernels.h"
+#include "job.h"
+#include "json_reference.h"
 #include "line_split.h"
+#include "output.h"
 
 namespace {
 
@@ -128,5 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Hex_kernels.digits(out.data(), bytes, len);
         if (std::memcmp(out.data(), want_digits.data(), want_digits.size()) != 0) mismatch();
     }
+
+    // The JSON string in place: the buffer is exactly as large as the in-place form needs (six
+    // bytes per byte, the quotes and one), so a store past it is caught.
+    std::vector<uint8_t> room(6 * text.size() + 3);
+    Job job = {};
+    job.out = room.data();
+    job.outsize = int32_t(room.size());
+    const int32_t valid = emit_json_str(&job, bytes, len);
+    if (std::string(reinterpret_cast<const char*>(room.data()), size_t(job.outlen)) !=
+            json_reference(text) ||
+        valid != charconv_is_valid_utf8(bytes, len))
+        mismatch();
     return 0;
 }

@@ -70,8 +70,7 @@ static void emit_json_steps(Job* job, const RepairCandidate& c) {
 static void emit_json_candidate(Job* job, const RepairResult& r, const RepairCandidate& c) {
     const uint8_t* text = candidate_text(r, c);
     append_text(job, "\"output\":");
-    emit_json_str(job, text, c.len);
-    if (!charconv_is_valid_utf8(text, c.len)) {
+    if (!emit_json_str(job, text, c.len)) {
         append_text(job, ",\"output_hex\":");
         emit_hex_str(job, text, c.len);
     }

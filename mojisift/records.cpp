@@ -33,10 +33,9 @@ static void emit_json_record(Job* job, const uint8_t* result, int32_t result_len
         emit_json_label(job, strategy);
     }
     append_text(job, ",\"output\":");
-    emit_json_str(job, result, result_len);
     // The JSON string of a result that is not UTF-8 carries escapes in place of the stray bytes;
     // the hex form keeps the bytes themselves.
-    if (!charconv_is_valid_utf8(result, result_len)) {
+    if (!emit_json_str(job, result, result_len)) {
         append_text(job, ",\"output_hex\":");
         emit_hex_str(job, result, result_len);
     }

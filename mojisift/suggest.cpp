@@ -105,9 +105,8 @@ void flush_json(Job* job, const uint8_t* input, int32_t input_len) {
             len += std::snprintf(label + len, sizeof label - len, ",\"target\":\"%s\"", s.target);
         output_append(job, label, len);
         append_text(job, ",\"output\":");
-        emit_json_str(job, s.output, s.output_len);
         // The cut to 512 bytes can fall inside a UTF-8 sequence.
-        if (!charconv_is_valid_utf8(s.output, s.output_len)) {
+        if (!emit_json_str(job, s.output, s.output_len)) {
             append_text(job, ",\"output_hex\":");
             emit_hex_str(job, s.output, s.output_len);
         }

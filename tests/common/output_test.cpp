@@ -14,10 +14,18 @@
 #include "charconv.h"
 #include "hex_kernels.h"
 #include "job.h"
+#include "json_reference.h"
 #include "output.h"
 
 static const uint8_t* bytes_of(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+// The bytes as hex, for failure messages.
+static std::string show_bytes(const std::string& s) {
+    std::string out;
+    for (unsigned char b : s) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
 }
 
 class output_test : public ::testing::Test {
@@ -197,6 +205,41 @@ TEST_F(output_test, data_lines_and_hex_strings_match_a_plain_loop_under_every_ke
         }
     }
     hex_isa_select(hex_isa_best());
+}
+
+// JSON strings written in place (room for the longest form) and through the staging buffer (a
+// Job buffer too small for it, written around flushes) both match the plain encoder, on random
+// strings of plain runs, escapes, well-formed, cut and ill-formed sequences that fall at every
+// position of a sixteen-byte block; both report well-formedness as charconv_is_valid_utf8 does.
+TEST_F(output_test, json_strings_in_place_and_staged_match_a_plain_encoder) {
+    const std::vector<std::string> pieces = {
+        "a", "plain run of text", "\"", "\\", "\n", "\r", "\t", std::string("\0", 1), "\x1f", " ",
+        "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe9", "\xc3", "\xed\xa0\x80",
+        "\xc0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff", "\x80"};
+    std::mt19937 rng(23);
+    for (int iter = 0; iter < 3000; iter++) {
+        std::string s;
+        const int n = int(rng() % 40);
+        for (int k = 0; k < n; k++) s += pieces[rng() % pieces.size()];
+        const auto* bytes = bytes_of(s);
+        const int32_t len = int32_t(s.size());
+        const std::string want = json_reference(s);
+        const int32_t valid = charconv_is_valid_utf8(bytes, len);
+
+        job.outsize = JOB_OUTSIZE;
+        job.outlen = 0;
+        EXPECT_EQ(emit_json_str(&job, bytes, len), valid) << show_bytes(s);
+        EXPECT_EQ(buffered(), want) << show_bytes(s);
+
+        job.outsize = 8;
+        job.outlen = 0;
+        start_capture();
+        const int32_t staged_valid = emit_json_str(&job, bytes, len);
+        output_flush(&job);
+        EXPECT_EQ(stop_capture(), want) << show_bytes(s);
+        EXPECT_EQ(staged_valid, valid) << show_bytes(s);
+        if (HasFailure()) break;
+    }
 }
 
 // Random byte strings, through emit_json_str, must be accepted by Python's strict JSON parser
