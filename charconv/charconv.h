@@ -60,7 +60,8 @@ struct charconv_encoding {
     const char* name;                // canonical name
     int32_t kind;                    // a charconv_kind value
     const uint32_t* to_unicode;      // 256 code points for CHARCONV_SINGLE_BYTE, else null
-    sb_reverse_entry* reverse_map;   // sorted by code point; built at start-up, else null
+    const sb_reverse_entry* reverse_map;  // sorted by code point; built at start-up (or
+                                          // given prebuilt by the program), else null
     int32_t reverse_count;           // elements in reverse_map
     int32_t ascii_compatible;        // informational only
     const charconv_sb_tables* sb_tables = nullptr;  // built with reverse_map, else null

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "charconv.h"
+
 extern const uint32_t ascii_to_unicode[256];
 extern const uint32_t iso_8859_1_to_unicode[256];
 extern const uint32_t iso_8859_2_to_unicode[256];
@@ -92,3 +94,17 @@ extern const uint32_t petscii_to_unicode[256];
 extern const uint32_t adobe_standard_to_unicode[256];
 extern const uint32_t adobe_symbol_to_unicode[256];
 extern const uint32_t t61_to_unicode[256];
+
+// The encoder side of one set above, computed by tools/gen_codepages.py as charconv would build
+// it at start-up: its reverse map (reverse_count elements) and lookup tables.
+struct CodepageEncoder {
+    const uint32_t* to_unicode;
+    const sb_reverse_entry* reverse_map;
+    int32_t reverse_count;
+    const charconv_sb_tables* sb_tables;  // null for a set beyond the Basic Multilingual Plane
+};
+extern const CodepageEncoder Codepage_encoders[89];
+
+// Gives a single-byte descriptor whose table is one of the sets above, and that has no map yet,
+// that set's prebuilt reverse map and lookup tables. Returns whether it has a map now.
+bool attach_codepage_encoder(charconv_encoding* encoding);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli_support.h"
+#include "codepages.h"
 #include "listing.h"
 #include "output.h"
 #include "registry.h"
@@ -164,7 +165,9 @@ int select_encodings() {
 void build_reverse_maps() {
     for (EncodingEntry* entry = encodings; entry->descriptor.name != nullptr; entry++) {
         const charconv_encoding& d = entry->descriptor;
-        if (d.kind == CHARCONV_SINGLE_BYTE && d.to_unicode != nullptr && entry->enabled == 1)
+        // The code pages' maps and lookup tables come prebuilt; any other set's are built.
+        if (d.kind == CHARCONV_SINGLE_BYTE && d.to_unicode != nullptr && entry->enabled == 1 &&
+            !attach_codepage_encoder(&entry->descriptor))
             charconv_init_reverse_maps(&entry->descriptor, 1);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "char_classes.h"
+#include "codepages.h"
 #include "cost_model.h"
 #include "registry.h"
 
@@ -29,7 +30,8 @@ void search_pages_setup() {
         if (i < 256) Pages.accident[i] = accident_cost(&e.descriptor);
         if (!e.enabled) continue;
         charconv_encoding& d = e.descriptor;
-        if (d.kind == CHARCONV_SINGLE_BYTE && d.reverse_map == nullptr)
+        // The code pages' maps and lookup tables come prebuilt; any other set's are built.
+        if (d.kind == CHARCONV_SINGLE_BYTE && !attach_codepage_encoder(&d))
             charconv_init_reverse_maps(&d, 1);
         SearchPage p = {int16_t(i), uint8_t(d.kind == CHARCONV_SINGLE_BYTE),
                         uint8_t(std::strncmp(d.name, "Windows-125", 11) == 0), accident_cost(&d),

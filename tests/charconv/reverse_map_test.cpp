@@ -39,7 +39,7 @@ TEST(reverse_map_test, collapses_duplicates_to_the_highest_byte_and_drops_undefi
     // U+FFFD and U+FFFF are undefined; values above U+10FFFF still sort as unsigned numbers.
     std::vector<std::pair<uint32_t, int>> want = {{0x41, 0xFF}, {0x42, 0x40}, {0x10FFFF, 0x60}, {0x80000000, 0x70}};
     EXPECT_EQ(contents(e), want);
-    std::free(e.reverse_map);
+    std::free(const_cast<sb_reverse_entry*>(e.reverse_map));
 }
 
 TEST(reverse_map_test, builds_each_map_once_and_passes_over_other_descriptors) {
@@ -64,13 +64,13 @@ TEST(reverse_map_test, builds_each_map_once_and_passes_over_other_descriptors) {
     }
 
     // A second call keeps the first map even when the table has changed meanwhile.
-    sb_reverse_entry* kept = e[0].reverse_map;
+    const sb_reverse_entry* kept = e[0].reverse_map;
     e[0].to_unicode = second.t;
     charconv_init_reverse_maps(e, 1);
     EXPECT_EQ(e[0].reverse_map, kept);
     EXPECT_EQ(e[0].reverse_count, 1);
     EXPECT_EQ(e[0].reverse_map[0].codepoint, 0x41u);
-    std::free(kept);
+    std::free(const_cast<sb_reverse_entry*>(kept));
 }
 
 TEST(reverse_map_test, comparator_orders_code_points_as_unsigned_numbers) {

@@ -327,7 +327,7 @@ public:
         d_.reverse_count = 0;
         charconv_init_reverse_maps(&d_, 1);
     }
-    ~ReverseMap() { std::free(d_.reverse_map); }
+    ~ReverseMap() { std::free(const_cast<sb_reverse_entry*>(d_.reverse_map)); }
     ReverseMap(const ReverseMap&) = delete;
     ReverseMap& operator=(const ReverseMap&) = delete;
 
@@ -401,6 +401,44 @@ TEST(codepages_test, reverse_map_of_every_set_agrees_with_its_table) {
         }
         EXPECT_EQ(map.byte_for(0xFFFD), -1);
     }
+}
+
+// The prebuilt maps and lookup tables the programs start with are, for every registry set,
+// what the library builds at start-up from the same table.
+TEST(codepages_test, prebuilt_encoder_tables_equal_what_the_library_builds) {
+    int attached = 0;
+    for (const EncodingEntry* e = encodings; e->descriptor.name != nullptr; e++) {
+        if (e->descriptor.kind != CHARCONV_SINGLE_BYTE) continue;
+        SCOPED_TRACE(e->descriptor.name);
+        charconv_encoding pre = e->descriptor;
+        pre.reverse_map = nullptr;
+        pre.reverse_count = 0;
+        pre.sb_tables = nullptr;
+        ASSERT_TRUE(attach_codepage_encoder(&pre)) << "a registry set without prebuilt tables";
+        attached++;
+        ReverseMap built(e->descriptor.name);
+        const charconv_encoding& b = built.descriptor();
+        ASSERT_EQ(pre.reverse_count, b.reverse_count);
+        for (int32_t i = 0; i < b.reverse_count; i++) {
+            EXPECT_EQ(pre.reverse_map[i].codepoint, b.reverse_map[i].codepoint) << i;
+            EXPECT_EQ(pre.reverse_map[i].byte, b.reverse_map[i].byte) << i;
+        }
+        ASSERT_EQ(pre.sb_tables == nullptr, b.sb_tables == nullptr);
+        if (b.sb_tables == nullptr) continue;
+        const charconv_sb_tables& p = *pre.sb_tables;
+        const charconv_sb_tables& q = *b.sb_tables;
+        EXPECT_EQ(p.to_unicode, e->descriptor.to_unicode);
+        EXPECT_EQ(p.reverse_map, pre.reverse_map);  // the encoder takes them as the map's
+        EXPECT_EQ(p.ascii_decode, q.ascii_decode);
+        EXPECT_EQ(p.ascii_encode, q.ascii_encode);
+        EXPECT_EQ(std::memcmp(p.utf8, q.utf8, sizeof p.utf8), 0);
+        EXPECT_EQ(std::memcmp(p.page, q.page, sizeof p.page), 0);
+        const int pages = *std::max_element(q.page, q.page + 256) + 1;
+        EXPECT_TRUE(std::equal(q.bytes, q.bytes + pages * 256, p.bytes));
+        EXPECT_TRUE(std::equal(q.low, q.low + 0x800, p.low));
+        EXPECT_EQ(charconv_sb_encode_tables(&pre), pre.sb_tables);  // the encoder uses them
+    }
+    EXPECT_EQ(attached, 89);
 }
 
 }  // namespace
