@@ -274,9 +274,10 @@ int32_t emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
             const uint32_t high = uint32_t(_mm_movemask_epi8(v));
             // A byte below 0x20 is its own minimum with 0x1F.
-            const uint32_t special = uint32_t(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control_top), v),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)))));
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, control_top), v);
+            const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                 _mm_cmpeq_epi8(v, backslash));
+            const uint32_t special = uint32_t(_mm_movemask_epi8(_mm_or_si128(control, escaped)));
             if ((high | special) == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
                 p += 16;

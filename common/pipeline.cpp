@@ -90,7 +90,7 @@ static uint8_t** FreeSegs = nullptr;    // the free ones, a stack
 static int32_t FreeSegCount = 0;
 
 // What the searched batches wrote, per line: the producer closes batches early enough that their
-// output is likely to fit in one buffer, so no worker waits for its turn (a hint, not a guard).
+// output is likely to stay within out_max, so no worker waits for its turn (a hint, not a guard).
 static std::atomic<int64_t> LinesSearched{0};
 static std::atomic<int64_t> BytesProduced{0};
 // Lines of a batch while nothing has been searched yet.
@@ -130,7 +130,7 @@ static void wake_producer_if_wanted() {
 }
 
 // Caller possesses DoneLock and has taken the writing role: writes every searched batch from
-// NextWrite on, strictly in sequence, frees their slots and buffers, and gives the role back.
+// NextWrite on, strictly in sequence, frees their slots and segments, and gives the role back.
 // Returns without DoneLock. The role passes from worker to worker: whoever finishes the batch
 // that is next to be written writes it, and whatever follows it that is already searched.
 static void write_in_order() {
@@ -319,7 +319,7 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
             std::fprintf(stderr, "Memory allocation failed for job %d\n", j);
             std::exit(1);
         }
-        // A batch brings its own output buffer; the Job's is put back at the end.
+        // A batch brings its own output segments; the Job's buffer is put back at the end.
         JobOwnOut[j] = job->out;
         JobOwnOutsize[j] = job->outsize;
         job->out = nullptr;
@@ -354,7 +354,7 @@ Chunk* pipeline_next_chunk() {
     return c;
 }
 
-// The lines of the next batch: as many as are likely to write half an output buffer at most.
+// The lines of the next batch: as many as are likely to write half of out_max at most.
 static int32_t batch_line_cap() {
     int64_t lines = LinesSearched.load(std::memory_order_relaxed);
     int64_t bytes = BytesProduced.load(std::memory_order_relaxed);
