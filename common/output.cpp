@@ -92,7 +92,7 @@ void output_close() {
     if (std::fclose(stdout) != 0) write_failed();
 }
 
-void output_append(Job* job, const void* bytes, int32_t len) {
+void output_append_slow(Job* job, const void* bytes, int32_t len) {
     if (len <= 0) return;
     if (job->outlen + len < job->outsize) {
         std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));

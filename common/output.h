@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "hex_kernels.h"
 #include "job.h"
@@ -11,11 +12,22 @@
 // (value 0, never waited on) and freed at its end.
 extern yarn_lock* Output_lock;
 
+// output_append when the bytes do not fit in the Job's buffer (or len <= 0).
+void output_append_slow(Job* job, const void* bytes, int32_t len);
+
 // Appends len bytes to the Job's buffer. When they would fill it, the buffered bytes are written
 // to standard output first (under Output_lock); an append of the buffer's size or more is then
 // written directly. len <= 0 does nothing. On the pipeline (job->batch set) they go on into the
 // batch's next output segment instead, and are written only in the batch's turn (pipeline.h).
-void output_append(Job* job, const void* bytes, int32_t len);
+// Inline: most appends are a few bytes that fit, often of a length known where it is called.
+inline void output_append(Job* job, const void* bytes, int32_t len) {
+    if (len > 0 && job->outlen + len < job->outsize) {
+        std::memcpy(job->out + job->outlen, bytes, static_cast<size_t>(len));
+        job->outlen += len;
+        return;
+    }
+    output_append_slow(job, bytes, len);
+}
 
 // Writes what the Job has buffered to standard output under Output_lock and empties the buffer.
 // Called by the Job's owner at the end of its work. Does nothing while the Job works on a
