@@ -303,6 +303,26 @@ int32_t emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
             i++;
             continue;
         }
+        // Well-formed two- and three-byte sequences (the letters of most scripts, and of most
+        // mojibake) are copied here; anything else goes to the decoder.
+        if (b >= 0xC2 && b < 0xE0 && len - i >= 2 && (bytes[i + 1] & 0xC0) == 0x80) {
+            p[0] = b;
+            p[1] = bytes[i + 1];
+            p += 2;
+            i += 2;
+            continue;
+        }
+        if ((b & 0xF0) == 0xE0 && len - i >= 3 && (bytes[i + 1] & 0xC0) == 0x80 &&
+            (bytes[i + 2] & 0xC0) == 0x80) {
+            const uint32_t cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(bytes[i + 1] & 0x3F) << 6) |
+                                uint32_t(bytes[i + 2] & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                std::memcpy(p, bytes + i, 3);
+                p += 3;
+                i += 3;
+                continue;
+            }
+        }
         int32_t consumed = 0;
         const int32_t n = json_sequence(p, bytes + i, len - i, &consumed);
         if (n < 0) valid = 0;

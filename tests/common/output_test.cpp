@@ -215,7 +215,8 @@ TEST_F(output_test, json_strings_in_place_and_staged_match_a_plain_encoder) {
     const std::vector<std::string> pieces = {
         "a", "plain run of text", "\"", "\\", "\n", "\r", "\t", std::string("\0", 1), "\x1f", " ",
         "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe9", "\xc3", "\xed\xa0\x80",
-        "\xc0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff", "\x80"};
+        "\xc0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff", "\x80", "\xdf\xbf", "\xe0\x80\x80",
+        "\xe0\xa0\x80", "\xef\xbf\xbf", "\xee\x80\x80"};
     std::mt19937 rng(23);
     for (int iter = 0; iter < 3000; iter++) {
         std::string s;
