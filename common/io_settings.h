@@ -16,8 +16,9 @@ struct IoSettings {
     const char* header;            // written once before the first record (a TSV header), or null
     line_processor process_line;   // the program's search of one input
     // Optional per-thread working memory of the program: make_state is called once for each
-    // worker's Job before the first input (null means an allocation failure), its result is the
-    // Job's state, and free_state releases it at the end. Both null: no state.
+    // worker's Job, by that worker as it starts and before its first input (so several may run
+    // at once; null means an allocation failure), its result is the Job's state, and free_state
+    // releases it at the end. Both null: no state.
     void* (*make_state)() = nullptr;
     void (*free_state)(void* state) = nullptr;
 };

@@ -16,6 +16,8 @@
 // out of batches; then one free slot is enough.
 #include "pipeline.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +48,16 @@ static Chunk* Chunks = nullptr;
 static int32_t NextChunk = 0;        // producer only
 static Batch* Slots = nullptr;
 static int32_t SlotCount = 0;
+// The slots' line lists and segment lists, each one block (a block this large is mapped, not
+// carved from the heap, and a slot's part is touched only once the slot is used: many threads
+// make many slots, of which a short input uses few).
+static LineEntry* SlotLines = nullptr;
+static uint8_t** SlotSegs = nullptr;
+static int32_t* SlotSegLen = nullptr;
 static Batch* Filling = nullptr;     // producer only: the batch being filled, or null
 static int64_t NextSeq = 0;          // producer only: the sequence number of the next batch
 
-static Job* Jobs = nullptr;
+static Job* Jobs = nullptr;          // prepared by their own worker as it starts
 static int32_t JobCount = 0;
 static uint8_t** JobOwnOut = nullptr;  // each Job's own buffer, put back at the end
 static int32_t* JobOwnOutsize = nullptr;
@@ -157,9 +165,32 @@ static void write_in_order() {
     twist(DoneLock, TWIST_ADD, 1);
 }
 
-// A worker: takes the next batch in sequence and searches its lines with its own Job.
+// Prepares a worker's Job, with the program's state. A failure ends the process at once: the
+// other threads go on meanwhile, so nothing is torn down under them.
+static void prepare_job(Job* job) {
+    const int32_t j = int32_t(job - Jobs);
+    bool ok = job_prepare(job) == 0;
+    if (ok && Settings.make_state != nullptr) {
+        job->state = Settings.make_state();
+        ok = job->state != nullptr;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "Memory allocation failed for job %d\n", j);
+        _exit(1);
+    }
+    // A batch brings its own output segments; the Job's buffer is put back at the end.
+    JobOwnOut[j] = job->out;
+    JobOwnOutsize[j] = job->outsize;
+    job->out = nullptr;
+    job->outsize = 0;
+}
+
+// A worker: prepares its Job, then takes the next batch in sequence and searches its lines with
+// it. Workers start one per batch submitted until the settings' count is reached, so a short
+// input prepares only the Jobs it uses, and the workers prepare theirs side by side.
 static void worker(void* arg) {
     Job* job = static_cast<Job*>(arg);
+    prepare_job(job);
     for (;;) {
         possess(WorkLock);
         while (Taken == Submitted && !WorkEnding) {
@@ -285,8 +316,15 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     Jobs = static_cast<Job*>(std::calloc(size_t(JobCount), sizeof(Job)));
     JobOwnOut = static_cast<uint8_t**>(std::calloc(size_t(JobCount), sizeof(uint8_t*)));
     JobOwnOutsize = static_cast<int32_t*>(std::calloc(size_t(JobCount), sizeof(int32_t)));
+    SlotLines = static_cast<LineEntry*>(
+        std::malloc(size_t(SlotCount) * size_t(Geometry.batch_lines) * sizeof(LineEntry)));
+    SlotSegs = static_cast<uint8_t**>(
+        std::malloc(size_t(SlotCount) * size_t(SegsPerBatch) * sizeof(uint8_t*)));
+    SlotSegLen = static_cast<int32_t*>(
+        std::malloc(size_t(SlotCount) * size_t(SegsPerBatch) * sizeof(int32_t)));
     if (Chunks == nullptr || Slots == nullptr || FreeSegs == nullptr || Jobs == nullptr ||
-        JobOwnOut == nullptr || JobOwnOutsize == nullptr)
+        JobOwnOut == nullptr || JobOwnOutsize == nullptr || SlotLines == nullptr ||
+        SlotSegs == nullptr || SlotSegLen == nullptr)
         allocation_failed();
     for (int32_t c = 0; c < Geometry.chunks; c++) {
         Chunks[c].data = static_cast<uint8_t*>(huge_alloc(Geometry.chunk_size));
@@ -295,12 +333,9 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     }
     for (int32_t s = 0; s < SlotCount; s++) {
         Batch* b = &Slots[s];
-        b->lines =
-            static_cast<LineEntry*>(std::malloc(size_t(Geometry.batch_lines) * sizeof(LineEntry)));
-        b->segs = static_cast<uint8_t**>(std::malloc(size_t(SegsPerBatch) * sizeof(uint8_t*)));
-        b->seg_len = static_cast<int32_t*>(std::malloc(size_t(SegsPerBatch) * sizeof(int32_t)));
-        if (b->lines == nullptr || b->segs == nullptr || b->seg_len == nullptr)
-            allocation_failed();
+        b->lines = SlotLines + size_t(s) * size_t(Geometry.batch_lines);
+        b->segs = SlotSegs + size_t(s) * size_t(SegsPerBatch);
+        b->seg_len = SlotSegLen + size_t(s) * size_t(SegsPerBatch);
     }
     // Reserved whole, touched only as segments are first lent.
     SegMemory = static_cast<uint8_t*>(huge_alloc(size_t(SegCount) * size_t(Geometry.out_segment)));
@@ -308,24 +343,6 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     for (int32_t k = 0; k < SegCount; k++)  // the first segment is lent first
         FreeSegs[SegCount - 1 - k] = SegMemory + size_t(k) * size_t(Geometry.out_segment);
     FreeSegCount = SegCount;
-    for (int32_t j = 0; j < JobCount; j++) {
-        Job* job = &Jobs[j];
-        bool ok = job_prepare(job) == 0;
-        if (ok && Settings.make_state != nullptr) {
-            job->state = Settings.make_state();
-            ok = job->state != nullptr;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "Memory allocation failed for job %d\n", j);
-            std::exit(1);
-        }
-        // A batch brings its own output segments; the Job's buffer is put back at the end.
-        JobOwnOut[j] = job->out;
-        JobOwnOutsize[j] = job->outsize;
-        job->out = nullptr;
-        job->outsize = 0;
-    }
-
     NextChunk = 0;
     Filling = nullptr;
     NextSeq = Submitted = Taken = NextWrite = LinesWritten = 0;
@@ -438,7 +455,7 @@ void pipeline_finish() {
     // joined (whoever finishes the batch next in line writes it and the searched ones after it).
     join_all();
 
-    for (int32_t j = 0; j < JobCount; j++) {
+    for (int32_t j = 0; j < Workthread; j++) {  // the Jobs of the workers that ran
         Job* job = &Jobs[j];
         if (Settings.free_state != nullptr && job->state != nullptr) Settings.free_state(job->state);
         job->state = nullptr;
@@ -446,11 +463,12 @@ void pipeline_finish() {
         job->outsize = JobOwnOutsize[j];
         job_release(job);
     }
-    for (int32_t s = 0; s < SlotCount; s++) {
-        std::free(Slots[s].lines);
-        std::free(Slots[s].segs);
-        std::free(Slots[s].seg_len);
-    }
+    std::free(SlotLines);
+    std::free(SlotSegs);
+    std::free(SlotSegLen);
+    SlotLines = nullptr;
+    SlotSegs = nullptr;
+    SlotSegLen = nullptr;
     huge_free(SegMemory, size_t(SegCount) * size_t(Geometry.out_segment));
     for (int32_t c = 0; c < Geometry.chunks; c++) huge_free(Chunks[c].data, Geometry.chunk_size);
     std::free(Chunks);

@@ -70,10 +70,10 @@ struct Batch {
 // number of lines written so far (the progress line).
 using progress_fn = void (*)(void* arg, int64_t offset, int64_t lines);
 
-// Allocates the chunks, the batch slots and one Job per worker thread (each prepared, with the
-// program's state), creates Output_lock and writes the settings' header.
-// Allocation failures write "Memory allocation failed\n" (or "... for job %d\n") and end the
-// process with status 1.
+// Allocates the chunks, the batch slots and one Job record per worker thread (each worker
+// prepares its own, with the program's state, when it starts), creates Output_lock and writes
+// the settings' header. Allocation failures write "Memory allocation failed\n" (or "... for job
+// %d\n", from a worker) and end the process with status 1.
 void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry,
                     progress_fn progress, void* progress_arg);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -345,7 +346,7 @@ TEST(stream_input_test, arguments_come_out_in_order) {
 }
 
 namespace {
-int StatesMade = 0;
+std::atomic<int> StatesMade{0};  // made by the workers, each as it starts
 int StatesFreed = 0;
 void* make_state() {
     StatesMade++;
@@ -374,4 +375,11 @@ TEST(stream_input_test, each_worker_has_its_own_program_state) {
     EXPECT_EQ(out.size(), 10000u);
     EXPECT_EQ(StatesMade, 3);
     EXPECT_EQ(StatesFreed, 3);
+
+    // One batch starts one worker: the other Jobs are never prepared.
+    StatesMade = StatesFreed = 0;
+    out = run_stream_text("one line\n", io, g, READ_LINE_MAX, &stats, 5);
+    EXPECT_EQ(out, "x\n");
+    EXPECT_EQ(StatesMade, 1);
+    EXPECT_EQ(StatesFreed, 1);
 }
