@@ -20,9 +20,17 @@ static const EncodingEntry* find_encoding(const char* name) {
     return nullptr;
 }
 
-// The two bytes cp encodes to in `name`, or 0 when it has no two-byte form there.
-static uint32_t two_byte_code(const char* name, uint32_t cp) {
-    const EncodingEntry* e = find_encoding(name);
+// The East Asian sets whose levels price ideographs and Hangul, found once for the whole table.
+struct LevelSets {
+    const EncodingEntry* gbk;
+    const EncodingEntry* euc_jp;
+    const EncodingEntry* big5;
+    const EncodingEntry* euc_kr;
+};
+static LevelSets Level_sets;
+
+// The two bytes cp encodes to in set e, or 0 when it has no two-byte form there (or no set).
+static uint32_t two_byte_code(const EncodingEntry* e, uint32_t cp) {
     if (e == nullptr) return 0;
     uint8_t in[4], out[8];
     int32_t n = charconv_utf8_encode(cp, in);
@@ -36,19 +44,19 @@ static uint32_t two_byte_code(const char* name, uint32_t cp) {
 // first level, 3 in a second level only, 6 outside them all.
 static uint16_t ideograph_cost(uint32_t cp) {
     int level = 3;
-    uint32_t gb = two_byte_code("GBK", cp);
+    uint32_t gb = two_byte_code(Level_sets.gbk, cp);
     if ((gb & 0xFF) >= 0xA1 && (gb & 0xFF) <= 0xFE) {
         uint32_t lead = gb >> 8;
         if (lead >= 0xB0 && lead <= 0xD7) level = 1;
         else if (lead >= 0xD8 && lead <= 0xF7 && level > 2) level = 2;
     }
-    uint32_t jp = two_byte_code("EUC-JP", cp);
+    uint32_t jp = two_byte_code(Level_sets.euc_jp, cp);
     if ((jp & 0xFF) >= 0xA1) {
         uint32_t lead = jp >> 8;
         if (lead >= 0xB0 && lead <= 0xCF) level = 1;
         else if (lead >= 0xD0 && lead <= 0xF4 && level > 2) level = 2;
     }
-    uint32_t b5 = two_byte_code("Big5", cp);
+    uint32_t b5 = two_byte_code(Level_sets.big5, cp);
     if (b5 >= 0xA440 && b5 <= 0xC67E) level = 1;
     else if (b5 >= 0xC940 && b5 <= 0xF9D5 && level > 2) level = 2;
     return level == 1 ? 50 : level == 2 ? 300 : 600;
@@ -56,7 +64,7 @@ static uint16_t ideograph_cost(uint32_t cp) {
 
 // A Hangul syllable costs 0.5 among the 2,350 of KS X 1001, 6 otherwise.
 static uint16_t hangul_cost(uint32_t cp) {
-    uint32_t kr = two_byte_code("EUC-KR", cp);
+    uint32_t kr = two_byte_code(Level_sets.euc_kr, cp);
     uint32_t lead = kr >> 8, trail = kr & 0xFF;
     return lead >= 0xB0 && lead <= 0xC8 && trail >= 0xA1 && trail <= 0xFE ? 50 : 600;
 }
@@ -83,6 +91,8 @@ static void add_shapes() {
 
 void char_table_init() {
     if (Built) return;
+    Level_sets = {find_encoding("GBK"), find_encoding("EUC-JP"), find_encoding("Big5"),
+                  find_encoding("EUC-KR")};
     for (int32_t r = 0; r < char_class_run_count; r++) {
         uint32_t end = r + 1 < char_class_run_count ? char_class_runs[r + 1].start : 0x10000;
         for (uint32_t cp = char_class_runs[r].start; cp < end; cp++) {
