@@ -3,7 +3,8 @@
 #   1. default mode at -j 2 on a 4,000-line corpus of mixed short lines, lines/s, against the
 #      glibc iconv peer at -j 2 (when its source is given), and -j 2 against -j 1 in wall time
 #      (the ratio of the medians, the median of the ratios of paired runs, against the mean of
-#      the -j 1 runs, and against -j 1 pinned to each of the first two CPUs);
+#      the -j 1 runs, and against -j 1 pinned to each of the first two CPUs), with a plain
+#      arithmetic loop timed alone on each CPU and on both at once, before and after;
 #   2. -m decode -e ASCII on a 200 MB file, MB/s at -j 1 and -j 2;
 #   3. peak resident memory of -m decode -e ASCII on a 1 GB file (nine plain ASCII lines to one
 #      mixed line) at -j 2, with its MB/s.
@@ -73,6 +74,18 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # to each of the first two CPUs show it (when taskset is there).
 pin=""
 if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then pin=1; fi
+# What the machine itself gives at the moment: a plain arithmetic loop alone on each CPU, then
+# two at once (equal times mean two full cores; longer ones, cores shared with other work).
+machine_check() {
+  [ -n "$pin" ] || return 0
+  local loop='BEGIN {for (i = 0; i < 1e7; i++) s += i}' a b s e
+  a=$(seconds taskset -c 0 awk "$loop"); b=$(seconds taskset -c 1 awk "$loop")
+  s=${EPOCHREALTIME//[.,]/}
+  taskset -c 0 awk "$loop" & taskset -c 1 awk "$loop"; wait
+  e=${EPOCHREALTIME//[.,]/}
+  echo "machine ($1): an arithmetic loop alone takes ${a} ms on CPU 0, ${b} ms on CPU 1; one on each at once, $(( (e - s) / 1000 )) ms"
+}
+machine_check before
 echo "corpus: $(wc -l <"$corpus") lines, $(wc -c <"$corpus") bytes; $runs interleaved runs"
 : >"$data/t_j2"; : >"$data/t_j1"; : >"$data/t_peer"; : >"$data/t_cpu0"; : >"$data/t_cpu1"
 for i in $(seq "$runs"); do
@@ -98,6 +111,7 @@ if [ -n "$pin" ]; then
   fast=$(( c0 < c1 ? c0 : c1 )); slow=$(( c0 < c1 ? c1 : c0 ))
   echo "-j 1 pinned: ${c0} ms on CPU 0, ${c1} ms on CPU 1; -j 2 is $(awk "BEGIN {printf \"%.2f\", $fast / $j2}")x faster than on the faster CPU, where two cores of these speeds could give $(awk "BEGIN {printf \"%.2f\", 1 + $fast / $slow}")x at most"
 fi
+machine_check after
 if [ -n "$peer" ]; then
   p=$(median <"$data/t_peer")
   echo "iconv peer -j 2: ${p} ms, $(( 4000 * 1000 / p )) lines/s; mojisift -j 2 has $(awk "BEGIN {printf \"%.2f\", $p / $j2}")x its lines/s"
