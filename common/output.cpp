@@ -146,8 +146,8 @@ void emit_hex_str(Job* job, const uint8_t* bytes, int32_t len) {
 }
 
 // Writes \u00XX with uppercase digits, the JSON form of a byte that cannot stand as it is.
-static int32_t json_byte_escape(uint8_t* p, uint8_t b) {
-    static const char upper[] = "0123456789ABCDEF";
+static constexpr int32_t json_byte_escape(uint8_t* p, uint8_t b) {
+    const char* upper = "0123456789ABCDEF";
     p[0] = '\\';
     p[1] = 'u';
     p[2] = '0';
@@ -157,20 +157,42 @@ static int32_t json_byte_escape(uint8_t* p, uint8_t b) {
     return 6;
 }
 
-// Writes the JSON form of the ASCII byte b: a two-character escape, \u00XX for the other
-// control bytes, else the byte itself.
-static int32_t json_ascii(uint8_t* p, uint8_t b) {
-    switch (b) {
-        case '"': p[0] = '\\'; p[1] = '"'; return 2;
-        case '\\': p[0] = '\\'; p[1] = '\\'; return 2;
-        case '\n': p[0] = '\\'; p[1] = 'n'; return 2;
-        case '\r': p[0] = '\\'; p[1] = 'r'; return 2;
-        case '\t': p[0] = '\\'; p[1] = 't'; return 2;
-        default:
-            if (b < 0x20) return json_byte_escape(p, b);
-            p[0] = b;
-            return 1;
+// The JSON form of each byte inside well-formed UTF-8, padded to eight bytes so that one store
+// writes any of them: the byte itself, or the escape of a control byte, quote or backslash.
+struct JsonPiece {
+    uint8_t bytes[7];
+    uint8_t len;
+};
+struct JsonPieces {
+    JsonPiece piece[256];
+};
+static constexpr JsonPieces make_json_pieces() {
+    JsonPieces t{};
+    for (int b = 0; b < 256; b++) {
+        JsonPiece& e = t.piece[b];
+        const char* two = b == '"' ? "\\\"" : b == '\\' ? "\\\\" : b == '\n' ? "\\n"
+                          : b == '\r' ? "\\r" : b == '\t' ? "\\t" : nullptr;
+        if (two != nullptr) {
+            e.bytes[0] = uint8_t(two[0]);
+            e.bytes[1] = uint8_t(two[1]);
+            e.len = 2;
+        } else if (b < 0x20) {
+            e.len = uint8_t(json_byte_escape(e.bytes, uint8_t(b)));
+        } else {
+            e.bytes[0] = uint8_t(b);
+            e.len = 1;
+        }
     }
+    return t;
+}
+static constexpr JsonPieces Json_pieces = make_json_pieces();
+
+// Writes the JSON form of the ASCII byte b as one eight-byte store of its piece (the caller
+// leaves room for the padding); returns the bytes that count.
+static inline int32_t json_ascii(uint8_t* p, uint8_t b) {
+    const JsonPiece& e = Json_pieces.piece[b];
+    std::memcpy(p, &e, 8);
+    return e.len;
 }
 
 // Writes the JSON form of the sequence at bytes[0] (len >= 1, bytes[0] >= 0x80): the sequence
@@ -197,7 +219,8 @@ static int32_t emit_json_str_staged(Job* job, const uint8_t* bytes, int32_t len)
     stage[k++] = '"';
     int32_t i = 0;
     while (i < len) {
-        // Room for the largest piece of one step: four escaped bytes of 6 each.
+        // Room for the largest piece of one step: four escaped bytes of 6 each, or an
+        // eight-byte store.
         if (k >= 4000) {
             output_append(job, stage, k);
             k = 0;
@@ -218,38 +241,6 @@ static int32_t emit_json_str_staged(Job* job, const uint8_t* bytes, int32_t len)
     return valid;
 }
 
-// The JSON form of each byte inside well-formed UTF-8, padded to eight bytes so that one store
-// writes any of them: the byte itself, or the escape of a control byte, quote or backslash.
-struct JsonPiece {
-    uint8_t bytes[7];
-    uint8_t len;
-};
-struct JsonPieces {
-    JsonPiece piece[256];
-};
-static constexpr JsonPieces make_json_pieces() {
-    JsonPieces t{};
-    const char* upper = "0123456789ABCDEF";
-    for (int b = 0; b < 256; b++) {
-        JsonPiece& e = t.piece[b];
-        const char* two = b == '"' ? "\\\"" : b == '\\' ? "\\\\" : b == '\n' ? "\\n"
-                          : b == '\r' ? "\\r" : b == '\t' ? "\\t" : nullptr;
-        if (two != nullptr) {
-            e.bytes[0] = uint8_t(two[0]);
-            e.bytes[1] = uint8_t(two[1]);
-            e.len = 2;
-        } else if (b < 0x20) {
-            const char form[6] = {'\\', 'u', '0', '0', upper[b >> 4], upper[b & 15]};
-            for (int k = 0; k < 6; k++) e.bytes[k] = uint8_t(form[k]);
-            e.len = 6;
-        } else {
-            e.bytes[0] = uint8_t(b);
-            e.len = 1;
-        }
-    }
-    return t;
-}
-static constexpr JsonPieces Json_pieces = make_json_pieces();
 
 int32_t emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
     if (len < 0 || job->outlen + 6 * int64_t(len) + 2 >= job->outsize)
@@ -286,20 +277,14 @@ int32_t emit_json_str(Job* job, const uint8_t* bytes, int32_t len) {
             }
             // The ASCII bytes before the first high one (all sixteen when there is none).
             const int32_t ascii = high == 0 ? 16 : __builtin_ctz(high);
-            for (int32_t k = 0; k < ascii; k++) {
-                const JsonPiece& e = Json_pieces.piece[bytes[i + k]];
-                std::memcpy(p, &e, 8);
-                p += e.len;
-            }
+            for (int32_t k = 0; k < ascii; k++) p += json_ascii(p, bytes[i + k]);
             i += ascii;
             if (high == 0) continue;
         }
 #endif
         const uint8_t b = bytes[i];
         if (b < 0x80) {
-            const JsonPiece& e = Json_pieces.piece[b];
-            std::memcpy(p, &e, 8);
-            p += e.len;
+            p += json_ascii(p, b);
             i++;
             continue;
         }

@@ -463,22 +463,22 @@ void pipeline_finish() {
         job->outsize = JobOwnOutsize[j];
         job_release(job);
     }
-    std::free(SlotLines);
-    std::free(SlotSegs);
-    std::free(SlotSegLen);
-    SlotLines = nullptr;
-    SlotSegs = nullptr;
-    SlotSegLen = nullptr;
     huge_free(SegMemory, size_t(SegCount) * size_t(Geometry.out_segment));
     for (int32_t c = 0; c < Geometry.chunks; c++) huge_free(Chunks[c].data, Geometry.chunk_size);
     std::free(Chunks);
     std::free(Slots);
+    std::free(SlotLines);
+    std::free(SlotSegs);
+    std::free(SlotSegLen);
     std::free(FreeSegs);
     std::free(Jobs);
     std::free(JobOwnOut);
     std::free(JobOwnOutsize);
     Chunks = nullptr;
     Slots = nullptr;
+    SlotLines = nullptr;
+    SlotSegs = nullptr;
+    SlotSegLen = nullptr;
     SegMemory = nullptr;
     FreeSegs = nullptr;
     FreeSegCount = SegCount = SegsPerBatch = OutCount = 0;
