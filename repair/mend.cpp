@@ -52,8 +52,8 @@ MendText mend_prepare(const uint8_t* text, int32_t len) {
 
 // Reads the UTF-8 sequence starting at unit i whose lead byte is lead; on success returns the
 // code point and sets *next to the unit after it.
-static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, bool nbsp_at_a0,
-                              int32_t* next) {
+static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
+                              int32_t* next, int32_t* lost, int32_t* lossy) {
     const uint32_t lead = uint32_t(u[i].byte);
     const int32_t need = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     uint32_t cont[3];
@@ -61,10 +61,21 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, bool nbsp_at_
     for (int32_t k = 0; k < need; k++, j++) {
         if (j >= n) return 0xFFFFFFFFu;
         int32_t b = u[j].byte;
+        if (u[j].cp == 0xFFFD || (u[j].cp == '?' && k > 0)) {
+            // A byte lost as U+FFFD (or as "?" after a continuation byte): the character is
+            // gone, and one U+FFFD stands for it; the continuation bytes after it go with it.
+            for (j++, k++; k < need && j < n && u[j].byte >= 0x80 && u[j].byte <= 0xBF; k++) j++;
+            ++*lossy;
+            *next = j;
+            return 0xFFFD;
+        }
         if (b < 0x80 || b > 0xBF) {
-            // A no-break space that became a plain space on the way.
-            if (!(u[j].cp == ' ' && nbsp_at_a0)) return 0xFFFFFFFFu;
+            // A no-break space lost on the way: turned into a plain space (taken for it), or
+            // dropped before the word space that follows (which stays).
+            if (need != 1 || u[j].cp != ' ' || nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
+            if (nbsp == MEND_NBSP_DROPPED) j--;
             b = 0xA0;
+            ++*lost;
         }
         cont[k] = uint32_t(b) & 0x3F;
     }
@@ -94,8 +105,8 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, bool nbsp_at_
 }
 
 MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& t,
-                            uint8_t* out) {
-    MendResult r = {-1, 0, 0};
+                            uint8_t* out, int32_t nbsp) {
+    MendResult r = {-1, 0, 0, 0, 0};
     const int32_t n = t.count;
     Unit* u = room_for(Units, UnitsCap, n);
     bool any_lead = false;
@@ -106,12 +117,12 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
         u[i] = {cp, b};
     }
     if (!any_lead) return r;
-    const bool nbsp_at_a0 = page->to_unicode[0xA0] == 0xA0;
+    if (page->to_unicode[0xA0] != 0xA0) nbsp = MEND_NBSP_NONE;
     int32_t o = 0;
     for (int32_t i = 0; i < n;) {
         if (u[i].byte >= 0xC2 && u[i].byte <= 0xF4) {
             int32_t next = 0;
-            uint32_t cp = take_sequence(u, n, i, nbsp_at_a0, &next);
+            uint32_t cp = take_sequence(u, n, i, nbsp, &next, &r.lost_nbsp, &r.lossy);
             if (cp != 0xFFFFFFFFu) {
                 o += charconv_utf8_encode(cp, out + o);
                 r.repaired++;
@@ -130,7 +141,7 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
 
 MendResult mend_runs(const charconv_encoding* page, const uint8_t* text, int32_t len, uint8_t* out,
                      uint8_t* scratch, int32_t scratch_size) {
-    MendResult r = {-1, 0, 0};
+    MendResult r = {-1, 0, 0, 0, 0};
     int32_t o = 0;
     for (int32_t i = 0; i < len;) {
         if (text[i] < 0x80) {

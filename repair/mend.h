@@ -10,7 +10,13 @@ struct MendResult {
     int32_t len;       // bytes written, or -1 when nothing was repaired
     int32_t repaired;  // characters made from a UTF-8 sequence
     int32_t kept;      // non-ASCII characters kept as they were
+    int32_t lost_nbsp; // sequences completed by a no-break space that was lost
+    int32_t lossy;     // sequences broken by a lost byte, each now one U+FFFD
 };
+
+// How a lost no-break space (the 0xA0 continuation of U+00A0 or of a letter such as "à") shows
+// in the text: not at all, as a plain space, or dropped before the word space that follows.
+enum : int32_t { MEND_NBSP_NONE = 0, MEND_NBSP_SPACE = 1, MEND_NBSP_DROPPED = 2 };
 
 // A text split into characters once, for mending it in many pages.
 struct MendChar {
@@ -32,11 +38,11 @@ MendText mend_prepare(const uint8_t* text, int32_t len);
 // A single-byte page that is a superset of ASCII. `sloppy` lets the C1 controls U+0080..U+009F
 // stand for the bytes the page leaves undefined (as browsers decode them). A UTF-8 sequence is
 // taken only where its characters' bytes form it whole; a plain space in place of a continuation
-// byte stands for a lost 0xA0 when the page has the no-break space there; two
+// byte stands for a lost 0xA0, as `nbsp` says, when the page has the no-break space there; two
 // three-byte surrogate halves (CESU-8) make one supplementary character. A U+FFFD, or any
 // character the page lacks, is kept. `out` needs room for len bytes.
 MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& text,
-                            uint8_t* out);
+                            uint8_t* out, int32_t nbsp);
 
 // A multi-byte page (the East Asian sets): each run of non-ASCII characters is written into the
 // page and replaced by its reading as UTF-8 where that is well-formed, and kept otherwise. `out`

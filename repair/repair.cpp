@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cost_model.h"
+#include "accident_priors.h"
 #include "mend.h"
 #include "registry.h"
 #include "search_setup.h"
+#include "text_model.h"
 
 namespace {
 
@@ -27,9 +28,11 @@ struct Work {
     std::vector<uint8_t> bytes;    // a text written into a legacy page
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
+    std::vector<uint16_t> symbols;  // a text as the model's symbols
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
+    int32_t input_ascii_count;  // its bytes below 0x80
     int32_t input_utf8;
     int32_t bound;
 };
@@ -48,8 +51,27 @@ bool all_ascii(const uint8_t* s, int32_t n) {
     return true;
 }
 
+int32_t count_ascii(const uint8_t* s, int32_t n) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; i++) k += s[i] < 0x80;
+    return k;
+}
+
+// The cost of a text under the model that fits it best, in hundredths of a bit; above bound
+// (hundredths) when scoring stopped early.
+int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model) {
+    if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
+    const int32_t n = text_model_symbols(text, len, W.symbols.data());
+    const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
+                                                  : bound * TEXT_MODEL_UNIT / 100 + 1;
+    const ModelScore s = text_model_best(W.symbols.data(), n, units);
+    *model = s.model;
+    if (s.model < 0) return COST_UNBOUNDED;
+    return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
+}
+
 int32_t steps_cost(const RepairStep* steps, int32_t n) {
-    int32_t c = n > 1 ? (n - 1) * COST_EXTRA_STEP : 0;
+    int32_t c = n > 1 ? (n - 1) * PRIOR_EXTRA_STEP : 0;
     for (int32_t i = 0; i < n; i++) c += Pages.accident[steps[i].encoding];
     return c;
 }
@@ -57,24 +79,28 @@ int32_t steps_cost(const RepairStep* steps, int32_t n) {
 // Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
 // W.cands, or -1.
 int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
-                      int32_t extra, int32_t* patterns) {
+                      int32_t extra) {
     if (len <= 0) return -1;
     if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return -1;
     if (!W.input_ascii && all_ascii(text, len)) return -1;
-    int32_t fixed = steps_cost(steps, nsteps) + extra;
+    // A byte of 0x80 or above never stands for an ASCII character in an accident people meet:
+    // each ASCII character more than the line had weighs as much as a control character.
+    const int32_t more_ascii = count_ascii(text, len) - W.input_ascii_count;
+    int32_t fixed = steps_cost(steps, nsteps) + extra +
+                    (more_ascii > 0 ? more_ascii * PRIOR_NEW_ASCII : 0);
     if (fixed > W.bound) return -1;
-    TextScore s = score_text(text, len, W.bound - fixed);
-    int32_t cost = s.cost + fixed;
-    if (cost > W.bound) return -1;
+    int32_t model = -1;
+    int32_t cost = model_cost(text, len, W.bound - fixed, &model) + fixed;
+    if (model < 0 || cost > W.bound) return -1;
     RepairCandidate c;
     c.offset = int32_t(W.arena.size());
     c.len = len;
     c.cost = cost;
     c.nsteps = nsteps;
+    c.model = int16_t(model);
     if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
     W.arena.insert(W.arena.end(), text, text + len);
     W.cands.push_back(c);
-    if (patterns != nullptr) *patterns = s.patterns;
     return int32_t(W.cands.size()) - 1;
 }
 
@@ -86,7 +112,7 @@ void ensure_room(int32_t len) {
 }
 
 // One layer of UTF-8-read-as-a-page repairs of the text held by candidate `from` (or of the
-// line when from is -1), then the next layers from the cheapest that still show mojibake.
+// line when from is -1), then the next layers from the cheapest that still hold non-ASCII text.
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra) {
     if (nsteps >= REPAIR_MAX_STEPS) return;
     struct Next {
@@ -103,17 +129,26 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     text.assign(src, src + len);
     ensure_room(len);
     const MendText split = mend_prepare(text.data(), len);
-    for (int32_t p = 0; p < Pages.mend_count; p++) {
+    for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
         MendResult m = page.single_byte
-                           ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data())
+                           ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data(), nbsp)
                            : mend_runs(page.encoding, text.data(), len, W.out.data(),
                                        W.scratch.data(), int32_t(W.scratch.size()));
+        // A lost no-break space is read both ways: as the space it became, and dropped.
+        if (m.lost_nbsp > 0 && nbsp == MEND_NBSP_SPACE) {
+            nbsp = MEND_NBSP_DROPPED;
+        } else {
+            nbsp = MEND_NBSP_SPACE;
+            p++;
+        }
         if (m.len < 0) continue;
         st[nsteps] = {OP_ENCODE, uint8_t(m.kept > 0), page.index};
-        int32_t patterns = 0;
-        int32_t k = add_candidate(W.out.data(), m.len, st, nsteps + 1, extra, &patterns);
-        if (k < 0 || patterns == 0 || nsteps + 1 >= REPAIR_MAX_STEPS) continue;
+        int32_t k = add_candidate(W.out.data(), m.len, st, nsteps + 1,
+                                  extra + m.lost_nbsp * PRIOR_LOST_NBSP + m.lossy * PRIOR_LOSSY);
+        if (k < 0 || m.repaired == 0 || nsteps + 1 >= REPAIR_MAX_STEPS ||
+            all_ascii(W.arena.data() + W.cands[size_t(k)].offset, W.cands[size_t(k)].len))
+            continue;
         int32_t cost = W.cands[size_t(k)].cost;
         if (nnext < LAYER_FANOUT) {
             next[nnext++] = {k, cost};
@@ -179,23 +214,22 @@ void legacy_pairs() {
             int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
             if (m <= 0) continue;
             RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
-            add_candidate(W.out.data(), m, st, 2, 0, nullptr);
+            add_candidate(W.out.data(), m, st, 2, 0);
         }
     }
 }
 
 // Raw bytes read in each encoding, and further layers where the reading still shows mojibake.
 void decode_all() {
-    const int32_t extra = W.input_utf8 ? COST_DECODE_UTF8 : 0;
+    const int32_t extra = W.input_utf8 ? PRIOR_DECODE_UTF8 : 0;
     for (int32_t p = 0; p < Pages.decode_count; p++) {
         const SearchPage& page = Pages.decode[p];
         ensure_room(W.input_len);
         int32_t n = decode_from(page, W.input, W.input_len, W.out.data(), int32_t(W.out.size()));
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
-        int32_t patterns = 0;
-        int32_t k = add_candidate(W.out.data(), n, st, 1, extra, &patterns);
-        if (k >= 0 && patterns > 0 && !W.input_utf8) mend_layers(k, st, 1, extra);
+        int32_t k = add_candidate(W.out.data(), n, st, 1, extra);
+        if (k >= 0 && !W.input_utf8) mend_layers(k, st, 1, extra);
     }
 }
 
@@ -204,7 +238,7 @@ void decode_all() {
 void mixed_decode() {
     for (int32_t p = 0; p < Pages.legacy_count; p++) {
         const SearchPage& page = Pages.legacy[p];
-        if (!page.single_byte || page.accident > 50) continue;
+        if (!page.single_byte || page.accident > 600) continue;
         ensure_room(W.input_len);
         uint8_t* out = W.out.data();
         int32_t o = 0, sequences = 0;
@@ -226,13 +260,16 @@ void mixed_decode() {
         }
         if (!ok || sequences == 0) continue;
         RepairStep st[1] = {{OP_DECODE, 1, page.index}};
-        add_candidate(out, o, st, 1, 0, nullptr);
+        add_candidate(out, o, st, 1, 0);
     }
 }
 
 }  // namespace
 
-void repair_setup() { search_pages_setup(); }
+void repair_setup() {
+    text_model_init();
+    search_pages_setup();
+}
 
 void repair_use_fast_path(bool on) { FastPath = on; }
 
@@ -242,17 +279,16 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     W.input = line;
     W.input_len = len;
     W.input_ascii = all_ascii(line, len);
+    W.input_ascii_count = count_ascii(line, len);
     W.input_utf8 = charconv_is_valid_utf8(line, len);
 
-    RepairCandidate self = {0, len, 0, 0, {}};
+    RepairCandidate self = {0, len, 0, 0, -1, {}};
     W.arena.insert(W.arena.end(), line, line + len);
-    TextScore s = score_text(line, len, COST_UNBOUNDED);
-    self.cost = s.cost;
+    int32_t model = -1;
+    self.cost = model_cost(line, len, COST_UNBOUNDED, &model);
+    self.model = int16_t(model);
     W.cands.push_back(self);
-    const bool clean =
-        FastPath && (W.input_ascii ||
-                     (W.input_utf8 && s.patterns == 0 && s.context == 0 && s.max_char <= 200 &&
-                      s.bigram <= BIGRAM_SUSPECT_AVERAGE * s.bigram_pairs));
+    const bool clean = FastPath && W.input_ascii;
     if (!clean) {
         W.bound = self.cost + LISTING_SLACK;
         if (W.input_utf8) {

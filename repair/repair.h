@@ -7,7 +7,8 @@
 
 enum : int32_t {
     REPAIR_MAX_STEPS = 3,
-    REPAIR_MARGIN = 200,  // hundredths a repair must undercut the line itself by
+    COST_UNBOUNDED = INT32_MAX / 4,
+    REPAIR_MARGIN = 200,  // hundredths of a bit a repair must undercut the line itself by
 };
 
 enum RepairOp : uint8_t {
@@ -26,8 +27,10 @@ struct RepairStep {
 struct RepairCandidate {
     int32_t offset;   // of its text in the arena
     int32_t len;
-    int32_t cost;     // hundredths; lower is likelier
+    int32_t cost;     // hundredths of a bit: the text under its best model, plus the priors
+                      // of the steps; lower is likelier
     int32_t nsteps;   // 0 for the line itself
+    int16_t model;    // the text model that fits it best (text_model_name)
     RepairStep steps[REPAIR_MAX_STEPS];
 };
 

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cost_model.h"
+#include "repair.h"
+#include "text_model.h"
 #include "mend.h"
 #include "registry.h"
 #include "search_setup.h"
@@ -16,11 +17,15 @@ static int32_t characters(const uint8_t* s, int32_t n) {
     return c;
 }
 
+// The text's cost under its best model, in hundredths of a bit per 100 characters.
 static int32_t per_hundred(const uint8_t* text, int32_t n) {
     int32_t chars = characters(text, n);
     if (chars == 0) return 0;
-    int64_t cost = score_text(text, n, COST_UNBOUNDED).cost;
-    return int32_t(cost * 100 / chars);
+    static thread_local std::vector<uint16_t> symbols;
+    symbols.resize(size_t(n) + 2);
+    int32_t count = text_model_symbols(text, n, symbols.data());
+    int64_t cost = text_model_best(symbols.data(), count, TEXT_MODEL_UNBOUNDED).cost;
+    return int32_t(cost * 100 * 100 / TEXT_MODEL_UNIT / chars);
 }
 
 int32_t detect_encodings(const uint8_t* bytes, int32_t len, DetectGuess* out, int32_t max) {

@@ -9,7 +9,7 @@ struct SearchPage {
     int16_t index;            // in the registry
     uint8_t single_byte;      // 1 for a single-byte set, 0 for a multi-byte one
     uint8_t sloppy;           // undefined bytes 0x80..0x9F pass as C1 controls
-    int32_t accident;         // accident_cost of the encoding
+    int32_t accident;         // accident_prior of the encoding
     const charconv_encoding* encoding;
 };
 
@@ -20,7 +20,7 @@ struct SearchPages {
     int32_t legacy_count;
     SearchPage decode[128];   // every enabled encoding but UTF-8, for raw bytes
     int32_t decode_count;
-    int32_t accident[256];    // accident_cost by registry index
+    int32_t accident[256];    // accident_prior by registry index
 };
 
 extern SearchPages Pages;

@@ -1,0 +1,36 @@
+// The priors of the accidents, by how often each encoding is met in garbled text.
+#include "accident_priors.h"
+
+#include <cstring>
+
+namespace {
+struct Tier {
+    const char* name;
+    int32_t cost;
+};
+// Everything not listed is an exotic set.
+constexpr int32_t EXOTIC = 6000;
+const Tier tiers[] = {
+    {"Windows-1252", 0},
+    {"ISO-8859-1", 200}, {"UTF-8", 200},
+    {"ISO-8859-15", 600}, {"Windows-1250", 600}, {"Windows-1251", 600}, {"ISO-8859-2", 600},
+    {"GBK", 600}, {"GB18030", 600}, {"Shift_JIS", 600}, {"EUC-JP", 600}, {"Big5", 600},
+    {"EUC-KR", 600}, {"CP437", 600}, {"CP850", 600}, {"MacRoman", 600}, {"KOI8-R", 600},
+    {"CP866", 600}, {"CESU-8", 600},
+    {"Windows-1253", 900}, {"Windows-1254", 900}, {"Windows-1255", 900}, {"Windows-1256", 900},
+    {"Windows-1257", 900}, {"Windows-1258", 900},
+    {"ISO-8859-3", 1500}, {"ISO-8859-4", 1500}, {"ISO-8859-5", 1500}, {"ISO-8859-6", 1500},
+    {"ISO-8859-7", 1500}, {"ISO-8859-8", 1500}, {"ISO-8859-9", 1500}, {"ISO-8859-10", 1500},
+    {"ISO-8859-11", 1500}, {"ISO-8859-13", 1500}, {"ISO-8859-14", 1500}, {"ISO-8859-16", 1500},
+    {"CP852", 1500}, {"KOI8-U", 1500}, {"GB2312", 1500},
+    {"MacCyrillic", 1500}, {"MacGreek", 1500}, {"MacTurkish", 1500}, {"MacCentralEurope", 1500},
+    {"MacIcelandic", 1500}, {"MacCroatian", 1500}, {"MacRomanian", 1500}, {"ISO-2022-JP", 1500},
+    {"UTF-16LE", 1500}, {"UTF-16BE", 1500}, {"UTF-16", 1500},
+};
+}  // namespace
+
+int32_t accident_prior(const charconv_encoding* encoding) {
+    for (const Tier& t : tiers)
+        if (std::strcmp(t.name, encoding->name) == 0) return t.cost;
+    return EXOTIC;
+}

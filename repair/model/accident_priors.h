@@ -1,0 +1,25 @@
+// How likely each accident is: the prior cost of a repair step through an encoding.
+#pragma once
+
+#include <cstdint>
+
+#include "charconv.h"
+
+// Costs in hundredths of a bit.
+enum : int32_t {
+    // Each step beyond the first: a second accident is rarer than one.
+    PRIOR_EXTRA_STEP = 400,
+    // Reading text that is already well-formed UTF-8 as raw bytes of another set.
+    PRIOR_DECODE_UTF8 = 1200,
+    // Each ASCII character a repair makes out of a byte of 0x80 or above.
+    PRIOR_NEW_ASCII = 4000,
+    // Each no-break space a repair takes as lost.
+    PRIOR_LOST_NBSP = 600,
+    // Each character lost with a byte, now one U+FFFD.
+    PRIOR_LOSSY = 600,
+};
+
+// The prior of one accident through the encoding: everyday pages cost least, the exotic sets
+// (ATASCII, PETSCII, GSM 03.38, EBCDIC, the Mac Arabic and Hebrew pages) win only on
+// overwhelming evidence.
+int32_t accident_prior(const charconv_encoding* encoding);

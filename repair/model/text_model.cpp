@@ -1,0 +1,211 @@
+// The model's tables, read in place from the embedded file, and the bigram scorer.
+#include "text_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "charconv.h"
+#include "text_model_layout.h"
+
+namespace L = text_model_layout;
+
+extern "C" const uint8_t text_model_blob[];
+extern "C" const uint8_t text_model_blob_end[];
+
+namespace {
+
+struct Tables {
+    const L::ModelRow* models;
+    const uint16_t* bmp;
+    const L::AstralSymbol* astral;
+    const L::AstralRange* ranges;
+    const uint8_t* script;
+    const uint8_t* pooled;
+    const uint32_t* checks;
+    const uint8_t* values;
+    // Models by the main script of a text; Common takes the script backgrounds.
+    std::vector<uint16_t> by_script[64];
+};
+Tables T;
+bool Ready = false;
+
+inline uint64_t fnv_key(uint64_t key) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int i = 0; i < 5; i++) {
+        h = (h ^ (key & 0xFF)) * 0x100000001B3ull;
+        key >>= 8;
+    }
+    return h;
+}
+
+// The cost stored under the key, or -1.
+inline int32_t lookup(uint32_t model, uint32_t a, uint32_t b) {
+    const uint64_t h = fnv_key(uint64_t(model) << 32 | uint64_t(a) << 16 | b);
+    const uint32_t check = uint32_t(h >> 32) | 1;
+    uint32_t i = uint32_t(h) & (L::SLOTS - 1);
+    for (;;) {
+        const uint32_t c = T.checks[i];
+        if (c == check) return T.values[i];
+        if (c == 0) return -1;
+        i = (i + 1) & (L::SLOTS - 1);
+    }
+}
+
+uint16_t astral_symbol(uint32_t cp) {
+    size_t lo = 0, hi = L::ASTRAL_SYMBOLS;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (T.astral[mid].cp < cp) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo < L::ASTRAL_SYMBOLS && T.astral[lo].cp == cp) return T.astral[lo].id;
+    lo = 0;
+    hi = L::ASTRAL_RANGES;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (T.ranges[mid].last < cp) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo < L::ASTRAL_RANGES && T.ranges[lo].first <= cp) return T.ranges[lo].id;
+    return uint16_t(L::BAD_SYMBOL);
+}
+
+}  // namespace
+
+int32_t text_model_script_latin() { return int32_t(L::SCRIPT_LATIN); }
+int32_t text_model_script_common() { return int32_t(L::SCRIPT_COMMON); }
+int32_t text_model_script_bad() { return int32_t(L::SCRIPT_BAD); }
+
+void text_model_init() {
+    if (Ready) return;
+    const uint8_t* p = text_model_blob;
+    const size_t size = size_t(text_model_blob_end - text_model_blob);
+    uint32_t head[8];
+    if (size != L::BYTES) {
+        std::fprintf(stderr, "text model: %zu bytes embedded, %llu expected\n", size,
+                     static_cast<unsigned long long>(L::BYTES));
+        std::abort();
+    }
+    std::memcpy(head, p, sizeof head);
+    if (head[0] != L::MAGIC || head[1] != L::VERSION || head[2] != L::SYMBOLS ||
+        head[3] != L::MODELS || head[6] != L::SLOTS) {
+        std::fputs("text model: the embedded file does not match its layout\n", stderr);
+        std::abort();
+    }
+    p += sizeof head;
+    T.models = reinterpret_cast<const L::ModelRow*>(p);
+    p += sizeof(L::ModelRow) * L::MODELS;
+    T.bmp = reinterpret_cast<const uint16_t*>(p);
+    p += 2 * 0x10000;
+    T.astral = reinterpret_cast<const L::AstralSymbol*>(p);
+    p += sizeof(L::AstralSymbol) * L::ASTRAL_SYMBOLS;
+    T.ranges = reinterpret_cast<const L::AstralRange*>(p);
+    p += sizeof(L::AstralRange) * L::ASTRAL_RANGES;
+    T.script = p;
+    p += L::SYMBOLS;
+    T.pooled = p;
+    p += L::SYMBOLS;
+    while ((p - text_model_blob) % 4) p++;
+    T.checks = reinterpret_cast<const uint32_t*>(p);
+    p += 4 * L::SLOTS;
+    T.values = p;
+    for (uint32_t m = 0; m < L::MODELS; m++) {
+        const L::ModelRow& row = T.models[m];
+        for (uint32_t s = 0; s < 64; s++)
+            if ((row.scripts >> s) & 1) T.by_script[s].push_back(uint16_t(m));
+        if (row.kind == 1) T.by_script[L::SCRIPT_COMMON].push_back(uint16_t(m));
+    }
+    Ready = true;
+}
+
+int32_t text_model_count() { return int32_t(L::MODELS); }
+
+const char* text_model_name(int32_t model) { return T.models[model].name; }
+
+int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
+    int32_t n = 0;
+    out[n++] = 0;
+    int32_t i = 0;
+    while (i < len) {
+        if (s[i] < 0x80) {
+            out[n++] = T.bmp[s[i]];
+            i++;
+            continue;
+        }
+        int32_t used = 0;
+        uint32_t cp = charconv_utf8_decode(s + i, len - i, &used);
+        if (cp == 0xFFFFFFFFu) {
+            out[n++] = uint16_t(L::BAD_SYMBOL);
+            i += used > 0 ? used : 1;
+            continue;
+        }
+        i += used;
+        out[n++] = cp < 0x10000 ? T.bmp[cp] : astral_symbol(cp);
+    }
+    out[n++] = 0;
+    return n;
+}
+
+int32_t text_model_symbol_script(uint16_t symbol) { return T.script[symbol]; }
+
+int32_t text_model_cost(int32_t model, const uint16_t* sym, int32_t count, int32_t bound) {
+    const uint32_t m = uint32_t(model);
+    const int32_t unseen = T.models[m].unseen;
+    int32_t cost = 0;
+    for (int32_t i = 1; i < count; i++) {
+        const uint32_t a = sym[i - 1], b = sym[i];
+        if (b == L::BAD_SYMBOL) {
+            cost += TEXT_MODEL_BAD_COST;
+        } else {
+            int32_t c = a == L::BAD_SYMBOL ? -1 : lookup(m, a, b);
+            if (c < 0) {
+                int32_t back = a == L::BAD_SYMBOL ? 0 : lookup(m, a, L::BACKOFF_KEY);
+                int32_t uni = lookup(m, L::UNIGRAM_KEY, b);
+                if (uni < 0) uni = unseen + T.pooled[b];
+                c = (back < 0 ? 0 : back) + uni;
+            }
+            cost += c;
+        }
+        if (cost > bound) return cost;
+    }
+    return cost;
+}
+
+ModelList text_model_candidates(int32_t main_script) {
+    const std::vector<uint16_t>& v = T.by_script[main_script & 63];
+    if (v.empty()) {
+        const std::vector<uint16_t>& c = T.by_script[L::SCRIPT_COMMON];
+        return {c.data(), int32_t(c.size())};
+    }
+    return {v.data(), int32_t(v.size())};
+}
+
+int32_t text_model_main_script(const uint16_t* sym, int32_t count) {
+    int32_t tally[64] = {};
+    for (int32_t i = 0; i < count; i++) tally[T.script[sym[i]] & 63]++;
+    int32_t best = int32_t(L::SCRIPT_COMMON), most = 0;
+    for (int32_t s = 0; s < 64; s++) {
+        if (s == int32_t(L::SCRIPT_COMMON) || s == int32_t(L::SCRIPT_BAD)) continue;
+        if (tally[s] > most) {
+            most = tally[s];
+            best = s;
+        }
+    }
+    return best;
+}
+
+ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
+    ModelScore r = {bound + 1, -1, 0};
+    for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
+    const ModelList list = text_model_candidates(text_model_main_script(sym, count));
+    for (int32_t k = 0; k < list.count; k++) {
+        int32_t c = text_model_cost(list.models[k], sym, count, r.cost < bound ? r.cost : bound);
+        if (c < r.cost) {
+            r.cost = c;
+            r.model = list.models[k];
+        }
+    }
+    return r;
+}

@@ -1,0 +1,57 @@
+// The model of real text: per-language character bigram costs learned from the corpus, and the
+// scoring of a text under them.
+#pragma once
+
+#include <cstdint>
+
+// Costs are in eighths of a bit (TEXT_MODEL_UNIT per bit); lower is likelier.
+enum : int32_t {
+    TEXT_MODEL_UNIT = 8,
+    // A control character, a private-use or unassigned code point, a U+FFFD or a byte that is
+    // not well-formed UTF-8: as dear as the dearest character the model can price.
+    TEXT_MODEL_BAD_COST = 40 * TEXT_MODEL_UNIT,
+    TEXT_MODEL_UNBOUNDED = INT32_MAX / 4,
+};
+
+// Scripts of the model's symbols, as the generated layout numbers them.
+int32_t text_model_script_latin();
+int32_t text_model_script_common();
+int32_t text_model_script_bad();
+
+// Checks the embedded tables (a fault is fatal: the build embedded a broken file). Cheap; call
+// once before any worker starts.
+void text_model_init();
+
+int32_t text_model_count();
+// A language code ("de"), or "*" and a script name for a script's background model.
+const char* text_model_name(int32_t model);
+
+// A text as the model's symbols: the line boundary, one symbol per character (a byte that is not
+// well-formed UTF-8 is one bad symbol), the boundary again. `out` needs room for len + 2. Returns
+// the number of symbols.
+int32_t text_model_symbols(const uint8_t* text, int32_t len, uint16_t* out);
+
+// The script of a symbol and whether it is a letter's.
+int32_t text_model_symbol_script(uint16_t symbol);
+
+// The cost of the symbols under one model, stopping once it passes `bound`.
+int32_t text_model_cost(int32_t model, const uint16_t* symbols, int32_t count, int32_t bound);
+
+// The models a text of this main script is scored with, and their number.
+struct ModelList {
+    const uint16_t* models;
+    int32_t count;
+};
+ModelList text_model_candidates(int32_t main_script);
+
+// The main script of a text: the script of most of its letters (Common when it has none).
+int32_t text_model_main_script(const uint16_t* symbols, int32_t count);
+
+struct ModelScore {
+    int32_t cost;    // under the best model, above `bound` when every model passed it
+    int32_t model;   // that model, or -1
+    int32_t bad;     // bad symbols in the text
+};
+
+// The cost of a text under the model that fits it best, among those of its main script.
+ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound);

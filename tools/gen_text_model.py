@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""Trains the repair engine's model of real text and writes it as repair/model/tables/.
+
+Reads the training part of the real-text corpus that tools/gen_text_corpus.py extracts from
+Debian packages (DIR/train.tsv: LANG <TAB> SOURCE <TAB> TEXT). The held-out part is never read.
+The training part is split once more by the same kind of hash: lines whose hash falls in the
+"dev" slice are kept out of the counts, so that the engine's decision threshold can be measured
+on clean text the model never saw (tools/tune_repair.py); the rest are counted.
+
+The model, per language (and per script, for languages with too little text of their own):
+  * symbols: code points, every digit as "0", TAB as space; a code point seen fewer than
+    MIN_SYMBOL times in all the text is folded into the class of its script (or of its general
+    category, for symbols and punctuation); a line starts and ends with the boundary symbol 0;
+  * unigram costs -log2 P(b), with the language's counts smoothed towards the pooled counts
+    (BETA pseudo-counts), so a symbol the language never showed costs the language's constant
+    plus its pooled cost;
+  * bigram costs -log2 P(b | a) by absolute discounting (D) with back-off to the unigram: a
+    stored pair costs its own figure, any other pair the back-off cost of a plus the unigram of b.
+Costs are in eighths of a bit, one byte each, in one hashed table keyed by (model, a, b) with a
+32-bit check of the key.
+
+Outputs (both generated; --check compares them with what is committed):
+  repair/model/tables/text_model.bin   the tables, in the layout text_model_layout.h describes
+  repair/model/tables/text_model_layout.h   the layout, the sources, the settings, the models
+
+Usage: gen_text_model.py CORPUS_DIR [--check]
+"""
+import hashlib
+import math
+import os
+import struct
+import sys
+import unicodedata
+from collections import Counter, defaultdict
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT_DIR = os.path.join(ROOT, "repair", "model", "tables")
+BIN = os.path.join(OUT_DIR, "text_model.bin")
+HEADER = os.path.join(OUT_DIR, "text_model_layout.h")
+
+MIN_SYMBOL = 4          # occurrences in all counted text for a code point to be its own symbol
+MIN_LANG_CHARS = 20000  # characters of text for a language to get a model of its own
+MIN_SCRIPT_CHARS = 5000 # characters for a script's background model
+BETA = 20.0             # pseudo-counts pulling a language's unigrams towards the pooled ones
+D = 0.75                # absolute discount of the bigram counts
+MIN_PAIR = 2            # occurrences for a pair to be stored
+MAX_ENTRIES = 393216    # 3/4 of 2^19 slots: the table stays within 2.5 MiB
+UNIT = 8                # cost units per bit
+MAX_COST = 255
+DEV_SLICE = 10          # one line in DEV_SLICE of the training part is kept for calibration
+MAGIC = 0x4C444F4D      # "MODL"
+VERSION = 1
+BOUNDARY = 0
+BACKOFF_KEY = 0xFFFF    # (model, a, BACKOFF_KEY) holds a's back-off cost
+UNIGRAM_KEY = 0xFFFE    # (model, UNIGRAM_KEY, b) holds b's unigram cost
+
+# Scripts whose letters select the models a text is scored with (a model is tried for a text
+# when the text's main script is among the model's); everything else is "Common".
+SCRIPT_WORDS = [
+    "LATIN", "GREEK", "CYRILLIC", "ARMENIAN", "HEBREW", "ARABIC", "SYRIAC", "THAANA",
+    "DEVANAGARI", "BENGALI", "GURMUKHI", "GUJARATI", "ORIYA", "TAMIL", "TELUGU", "KANNADA",
+    "MALAYALAM", "SINHALA", "THAI", "LAO", "TIBETAN", "MYANMAR", "GEORGIAN", "HANGUL",
+    "ETHIOPIC", "CHEROKEE", "CANADIAN", "OGHAM", "RUNIC", "KHMER", "MONGOLIAN", "HIRAGANA",
+    "KATAKANA", "BOPOMOFO", "CJK", "YI", "OL", "NKO", "TIFINAGH", "JAVANESE", "BALINESE",
+]
+SCRIPT_COMMON = len(SCRIPT_WORDS)        # punctuation, symbols, digits, spaces
+SCRIPT_OTHER = SCRIPT_COMMON + 1         # letters of scripts not listed
+SCRIPT_BAD = SCRIPT_OTHER + 1            # controls, private use, unassigned, U+FFFD
+SCRIPT_COUNT = SCRIPT_BAD + 1
+SCRIPT_NAMES = [w.title() for w in SCRIPT_WORDS] + ["Common", "Other", "Bad"]
+# Classes of folded symbols that are not letters, by the first letter of the general category.
+CATEGORY_CLASSES = ["P", "S", "N", "Z", "M"]
+
+
+def script_of(cp):
+    """The script id of a code point (for letters and marks), Common, or Bad."""
+    if cp in (9, 10, 12, 13):
+        return SCRIPT_COMMON
+    cat = unicodedata.category(chr(cp))
+    if cat in ("Cc", "Co", "Cn", "Cs") or cp == 0xFFFD:
+        return SCRIPT_BAD
+    if cat[0] in "LM":
+        name = unicodedata.name(chr(cp), "")
+        word = name.split(" ")[0]
+        if word == "HANGUL" or name.startswith("HALFWIDTH HANGUL"):
+            return SCRIPT_WORDS.index("HANGUL")
+        if name.startswith("HALFWIDTH KATAKANA") or word == "KATAKANA-HIRAGANA":
+            return SCRIPT_WORDS.index("KATAKANA")
+        if word in ("FULLWIDTH", "MODIFIER", "COMBINING") and "LATIN" in name:
+            return SCRIPT_WORDS.index("LATIN")
+        if word in SCRIPT_WORDS:
+            return SCRIPT_WORDS.index(word)
+        if cat[0] == "M":
+            return SCRIPT_COMMON
+        return SCRIPT_OTHER
+    return SCRIPT_COMMON
+
+
+def symbol_of(cp):
+    if 0x30 <= cp <= 0x39:
+        return 0x30
+    if cp == 9:
+        return 0x20
+    return cp
+
+
+def line_hash(text):
+    return int.from_bytes(hashlib.sha1(text.encode("utf-8")).digest()[:8], "big")
+
+
+def is_dev(text):
+    """The calibration slice of the training part (a second hash, independent of the split)."""
+    h = int.from_bytes(hashlib.sha1(b"dev:" + text.encode("utf-8")).digest()[:8], "big")
+    return h % DEV_SLICE == 0
+
+
+def base_language(tag):
+    tag = tag.replace("_", "-").split("@")[0]
+    return tag.split("-")[0].lower()
+
+
+def main_script(text):
+    counts = Counter(script_of(ord(ch)) for ch in text)
+    letters = [(n, s) for s, n in counts.items() if s < SCRIPT_COMMON or s == SCRIPT_OTHER]
+    return max(letters)[1] if letters else SCRIPT_COMMON
+
+
+def read_training(corpus):
+    lines = []
+    with open(os.path.join(corpus, "train.tsv"), encoding="utf-8") as f:
+        for row in f:
+            parts = row.rstrip("\n").split("\t", 2)
+            if len(parts) < 3 or not parts[2]:
+                continue
+            lines.append((base_language(parts[0]), parts[1], parts[2]))
+    return lines
+
+
+def fnv(key):
+    h = 0xCBF29CE484222325
+    for _ in range(5):
+        h = ((h ^ (key & 0xFF)) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+        key >>= 8
+    return h
+
+
+def key_of(model, a, b):
+    return (model << 32) | (a << 16) | b
+
+
+def quantise(bits):
+    return max(0, min(MAX_COST, int(round(bits * UNIT))))
+
+
+def train(lines):
+    """Returns the symbol table and the models' counts."""
+    counted = [(lang, src, text) for lang, src, text in lines if not is_dev(text)]
+    cp_counts = Counter()
+    for _, _, text in counted:
+        cp_counts.update(text)
+    # Symbols: boundary 0, then every code point seen often enough, then one class per script
+    # and per general category for the folded ones, then the bad class.
+    vocab = sorted(ord(ch) for ch, n in cp_counts.items()
+                   if n >= MIN_SYMBOL and script_of(ord(ch)) != SCRIPT_BAD)
+    vocab = sorted(set(symbol_of(cp) for cp in vocab) | set(range(0x20, 0x7F)) - set(range(0x31, 0x3A)))
+    ids = {cp: i + 1 for i, cp in enumerate(vocab)}
+    class_base = len(vocab) + 1
+    n_classes = SCRIPT_COUNT + len(CATEGORY_CLASSES)
+    bad_id = class_base + SCRIPT_BAD
+
+    def class_of(cp):
+        s = script_of(cp)
+        if s == SCRIPT_COMMON:
+            cat = unicodedata.category(chr(cp))[0]
+            if cat in CATEGORY_CLASSES:
+                return class_base + SCRIPT_COUNT + CATEGORY_CLASSES.index(cat)
+        return class_base + s
+
+    def sym_id(cp):
+        cp = symbol_of(cp)
+        i = ids.get(cp)
+        return i if i is not None else class_of(cp)
+
+    # Models: each language with enough text, then one per script over all lines of that main
+    # script (the background for languages without a model of their own).
+    by_lang = defaultdict(list)
+    by_script = defaultdict(list)
+    for lang, _, text in counted:
+        by_lang[lang].append(text)
+        by_script[main_script(text)].append(text)
+    models = []
+    for lang in sorted(by_lang):
+        chars = sum(len(t) for t in by_lang[lang])
+        if chars >= MIN_LANG_CHARS:
+            models.append((lang, 0, by_lang[lang]))
+    for s in sorted(by_script):
+        if s >= SCRIPT_COMMON:
+            continue
+        chars = sum(len(t) for t in by_script[s])
+        if chars >= MIN_SCRIPT_CHARS:
+            models.append(("*" + SCRIPT_NAMES[s], 1, by_script[s]))
+    return ids, class_base, n_classes, bad_id, sym_id, models
+
+
+def build(corpus):
+    lines = read_training(corpus)
+    ids, class_base, n_classes, bad_id, sym_id, models = train(lines)
+    n_symbols = class_base + n_classes
+    # Pooled unigram over all models' text.
+    pooled = Counter()
+    seqs = []
+    for name, kind, texts in models:
+        seq = []
+        for t in texts:
+            seq.append([BOUNDARY] + [sym_id(ord(ch)) for ch in t] + [BOUNDARY])
+        seqs.append(seq)
+    for seq in seqs:
+        for s in seq:
+            pooled.update(s)
+    pooled_total = sum(pooled.values())
+    pooled_cost = [0] * n_symbols
+    for i in range(n_symbols):
+        p = (pooled[i] + 0.5) / (pooled_total + 0.5 * n_symbols)
+        pooled_cost[i] = quantise(-math.log2(p))
+    pooled_cost[bad_id] = MAX_COST
+
+    entries = {}
+    pairs = []  # (share, key, cost) of the pairs worth storing: the commonest in their model kept
+    model_rows = []
+    for m, ((name, kind, texts), seq) in enumerate(zip(models, seqs)):
+        uni = Counter()
+        bi = Counter()
+        for s in seq:
+            uni.update(s[:-1])
+            bi.update(zip(s, s[1:]))
+        follow_total = Counter()
+        follow_types = Counter()
+        for (a, b), n in bi.items():
+            follow_total[a] += n
+            follow_types[a] += 1
+        total = sum(uni.values())
+        unseen_bits = -math.log2(BETA / (total + BETA))
+        def uni_p(b):
+            return (uni[b] + BETA * 2.0 ** (-pooled_cost[b] / UNIT)) / (total + BETA)
+        for b, n in uni.items():
+            if b == bad_id:
+                continue
+            entries[key_of(m, UNIGRAM_KEY, b)] = quantise(-math.log2(uni_p(b)))
+        for a, ta in follow_total.items():
+            back = D * follow_types[a] / ta
+            entries[key_of(m, a, BACKOFF_KEY)] = quantise(-math.log2(back))
+        for (a, b), n in bi.items():
+            if n < MIN_PAIR or b == bad_id or a == bad_id:
+                continue
+            ta = follow_total[a]
+            back = D * follow_types[a] / ta
+            p = (n - D) / ta + back * uni_p(b)
+            q = quantise(-math.log2(p))
+            # A pair the back-off prices within a bit of its own figure need not be stored.
+            if quantise(-math.log2(back) - math.log2(uni_p(b))) - q < UNIT // 2:
+                continue
+            pairs.append((n / total, key_of(m, a, b), q))
+        model_rows.append((name, kind, quantise(unseen_bits), total, texts))
+    pairs.sort(key=lambda p: (-p[0], p[1]))
+    for n, key, q in pairs[:max(0, MAX_ENTRIES - len(entries))]:
+        entries[key] = q
+    return ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models
+
+
+def script_masks(model_rows, sym_scripts):
+    masks = []
+    for name, kind, _, _, texts in model_rows:
+        counts = Counter()
+        for t in texts:
+            for ch in t:
+                s = script_of(ord(ch))
+                if s < SCRIPT_COMMON or s == SCRIPT_OTHER:
+                    counts[s] += 1
+        letters = sum(counts.values()) or 1
+        mask = 0
+        for s, n in counts.items():
+            if n >= 0.02 * letters:
+                mask |= 1 << s
+        masks.append(mask)
+    return masks
+
+
+def pack(corpus):
+    ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models = build(corpus)
+    n_symbols = class_base + n_classes
+    # The code point map: one 16-bit symbol id for every BMP code point, then sorted
+    # (code point, id) pairs above the BMP for symbols of their own, then sorted ranges of
+    # classes above the BMP.
+    def sid(cp):
+        i = ids.get(symbol_of(cp))
+        if i is not None:
+            return i
+        s = script_of(cp)
+        if s == SCRIPT_COMMON:
+            cat = unicodedata.category(chr(cp))[0]
+            if cat in CATEGORY_CLASSES:
+                return class_base + SCRIPT_COUNT + CATEGORY_CLASSES.index(cat)
+        return class_base + s
+    bmp = [sid(cp) for cp in range(0x10000)]
+    bmp[0x0A] = 0  # never seen inside a line; the boundary
+    astral_pairs = sorted((cp, i) for cp, i in ids.items() if cp >= 0x10000)
+    ranges = []
+    for cp in range(0x10000, 0x110000):
+        c = sid(cp) if cp not in ids else -1
+        if c < 0:
+            continue
+        if ranges and ranges[-1][1] == c and ranges[-1][2] == cp - 1:
+            ranges[-1][2] = cp
+        else:
+            ranges.append([cp, c, cp])
+    symbol_script = [SCRIPT_COMMON] * n_symbols
+    for cp, i in ids.items():
+        symbol_script[i] = script_of(cp)
+    for s in range(SCRIPT_COUNT):
+        symbol_script[class_base + s] = s
+    masks = script_masks(model_rows, symbol_script)
+
+    # The hashed table: a power of two of slots, at most 3/4 full, linear probing.
+    size = 1
+    while size * 3 < len(entries) * 4:
+        size *= 2
+    checks = [0] * size
+    values = [0] * size
+    for key in sorted(entries):
+        h = fnv(key)
+        check = (h >> 32) | 1
+        i = h & (size - 1)
+        while checks[i]:
+            i = (i + 1) & (size - 1)
+        checks[i] = check
+        values[i] = entries[key]
+
+    out = bytearray()
+    n_models = len(model_rows)
+    out += struct.pack("<IIIIIIII", MAGIC, VERSION, n_symbols, n_models, len(astral_pairs),
+                       len(ranges), size, bad_id)
+    for (name, kind, unseen, total, _), mask in zip(model_rows, masks):
+        out += struct.pack("<16sBBHIQ", name.encode()[:15], kind, unseen, 0, total, mask)
+    out += struct.pack(f"<{0x10000}H", *bmp)
+    for cp, i in astral_pairs:
+        out += struct.pack("<IHH", cp, i, 0)
+    for lo, c, hi in ranges:
+        out += struct.pack("<IIHH", lo, hi, c, 0)
+    out += bytes(symbol_script)
+    out += bytes(pooled_cost)
+    while len(out) % 4:
+        out.append(0)
+    out += struct.pack(f"<{size}I", *checks)
+    out += bytes(values)
+    digest = hashlib.sha256(bytes(out)).hexdigest()
+
+    train_lines = sum(len(m[4]) for m in model_rows if m[1] == 0)
+    rows = "\n".join(
+        f"//   {i:3d} {name:15s} {'script' if kind else 'language'} {total:10d} symbols"
+        for i, (name, kind, _, total, _) in enumerate(model_rows))
+    header = f"""// Generated by tools/gen_text_model.py from the training part of the real-text corpus
+// (tools/gen_text_corpus.py; held-out lines, hash % 5 == 0, never read; one training line in
+// {DEV_SLICE} kept out of the counts for calibration). Do not edit.
+//
+// Settings: MIN_SYMBOL {MIN_SYMBOL}, MIN_LANG_CHARS {MIN_LANG_CHARS}, MIN_SCRIPT_CHARS {MIN_SCRIPT_CHARS},
+// BETA {BETA}, D {D}, MIN_PAIR {MIN_PAIR}; costs in 1/{UNIT} bit.
+// text_model.bin: {len(out)} bytes, sha256 {digest}
+// {n_symbols} symbols, {n_models} models, {len(entries)} table entries in {size} slots.
+//
+// Models (number, name, kind, symbols counted):
+{rows}
+#pragma once
+
+#include <cstdint>
+
+namespace text_model_layout {{
+constexpr uint32_t MAGIC = 0x{MAGIC:08X};
+constexpr uint32_t VERSION = {VERSION};
+constexpr uint32_t UNIT = {UNIT};               // cost units per bit
+constexpr uint32_t SYMBOLS = {n_symbols};
+constexpr uint32_t MODELS = {n_models};
+constexpr uint32_t ASTRAL_SYMBOLS = {len(astral_pairs)};
+constexpr uint32_t ASTRAL_RANGES = {len(ranges)};
+constexpr uint32_t SLOTS = {size};
+constexpr uint32_t BAD_SYMBOL = {bad_id};
+constexpr uint32_t SCRIPT_COMMON = {SCRIPT_COMMON};
+constexpr uint32_t SCRIPT_OTHER = {SCRIPT_OTHER};
+constexpr uint32_t SCRIPT_BAD = {SCRIPT_BAD};
+constexpr uint32_t SCRIPT_LATIN = {SCRIPT_WORDS.index("LATIN")};
+constexpr uint16_t BACKOFF_KEY = 0x{BACKOFF_KEY:04X};
+constexpr uint16_t UNIGRAM_KEY = 0x{UNIGRAM_KEY:04X};
+constexpr uint64_t BYTES = {len(out)};
+
+// The file, little-endian, in this order:
+//   Header       8 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
+//                SLOTS, BAD_SYMBOL
+//   ModelRow     x MODELS
+//   uint16       symbol id of each BMP code point (0x0A is the line boundary, 0)
+//   AstralSymbol x ASTRAL_SYMBOLS, by code point
+//   AstralRange  x ASTRAL_RANGES, by code point: the class of every other code point above BMP
+//   uint8        script of each symbol x SYMBOLS
+//   uint8        pooled unigram cost of each symbol x SYMBOLS
+//   (zero bytes up to a multiple of 4)
+//   uint32       key check of each slot x SLOTS (0: empty)
+//   uint8        cost of each slot x SLOTS
+// A slot's key is (model << 32 | a << 16 | b), hashed by FNV-1a over its five low bytes; the
+// slot is the hash's low bits, the check its high 32 bits with the lowest bit set.
+struct ModelRow {{
+    char name[16];      // a language ("de"), or "*" and a script for a script's background
+    uint8_t kind;       // 0 language, 1 script background
+    uint8_t unseen;     // cost of a symbol the model never saw, on top of its pooled cost
+    uint16_t pad;
+    uint32_t symbols;   // symbols counted
+    uint64_t scripts;   // bit per script id that makes 2% or more of the model's letters
+}};
+static_assert(sizeof(ModelRow) == 32);
+struct AstralSymbol {{
+    uint32_t cp;
+    uint16_t id;
+    uint16_t pad;
+}};
+static_assert(sizeof(AstralSymbol) == 8);
+struct AstralRange {{
+    uint32_t first, last;
+    uint16_t id;
+    uint16_t pad;
+}};
+static_assert(sizeof(AstralRange) == 12);
+}}  // namespace text_model_layout
+"""
+    return bytes(out), header
+
+
+def main(argv):
+    args = [a for a in argv if not a.startswith("--")]
+    if not args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    blob, header = pack(args[0])
+    if "--check" in argv:
+        ok = True
+        for path, data in ((BIN, blob), (HEADER, header.encode())):
+            try:
+                with open(path, "rb") as f:
+                    ok = ok and f.read() == data
+            except OSError:
+                ok = False
+        if not ok:
+            print(f"{OUT_DIR} is out of date: rerun tools/gen_text_model.py", file=sys.stderr)
+            return 1
+        return 0
+    os.makedirs(OUT_DIR, exist_ok=True)
+    with open(BIN, "wb") as f:
+        f.write(blob)
+    with open(HEADER, "w", encoding="utf-8") as f:
+        f.write(header)
+    print(f"{len(blob)} bytes", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
