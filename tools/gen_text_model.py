@@ -313,6 +313,16 @@ def pack(corpus):
             ranges[-1][2] = cp
         else:
             ranges.append([cp, c, cp])
+    # A folded symbol stands for any of its members: choosing one costs log2 of their number.
+    members = Counter(bmp)
+    for lo, c, hi in ranges:
+        members[c] += hi - lo + 1
+    members[ids[0x30]] = 10
+    member_cost = [0] * n_symbols
+    for i in range(class_base, n_symbols):
+        if members[i] > 1 and i != bad_id:
+            member_cost[i] = quantise(math.log2(members[i]))
+    member_cost[ids[0x30]] = quantise(math.log2(10))
     symbol_script = [SCRIPT_COMMON] * n_symbols
     for cp, i in ids.items():
         symbol_script[i] = script_of(cp)
@@ -348,6 +358,7 @@ def pack(corpus):
         out += struct.pack("<IIHH", lo, hi, c, 0)
     out += bytes(symbol_script)
     out += bytes(pooled_cost)
+    out += bytes(member_cost)
     while len(out) % 4:
         out.append(0)
     out += struct.pack(f"<{size}I", *checks)
@@ -400,6 +411,9 @@ constexpr uint64_t BYTES = {len(out)};
 //   AstralRange  x ASTRAL_RANGES, by code point: the class of every other code point above BMP
 //   uint8        script of each symbol x SYMBOLS
 //   uint8        pooled unigram cost of each symbol x SYMBOLS
+//   uint8        member cost of each symbol x SYMBOLS: log2 of the code points a folded
+//                symbol stands for (the digits' symbol, a script's rare letters), added to
+//                every cost of the symbol
 //   (zero bytes up to a multiple of 4)
 //   uint32       key check of each slot x SLOTS (0: empty)
 //   uint8        cost of each slot x SLOTS

@@ -23,6 +23,7 @@ struct Tables {
     const L::AstralRange* ranges;
     const uint8_t* script;
     const uint8_t* pooled;
+    const uint8_t* member;
     const uint32_t* checks;
     const uint8_t* values;
     // Models by the main script of a text; Common takes the script backgrounds.
@@ -107,6 +108,8 @@ void text_model_init() {
     p += L::SYMBOLS;
     T.pooled = p;
     p += L::SYMBOLS;
+    T.member = p;
+    p += L::SYMBOLS;
     while ((p - text_model_blob) % 4) p++;
     T.checks = reinterpret_cast<const uint32_t*>(p);
     p += 4 * L::SLOTS;
@@ -166,7 +169,7 @@ int32_t text_model_cost(int32_t model, const uint16_t* sym, int32_t count, int32
                 if (uni < 0) uni = unseen + T.pooled[b];
                 c = (back < 0 ? 0 : back) + uni;
             }
-            cost += c;
+            cost += c + T.member[b];
         }
         if (cost > bound) return cost;
     }

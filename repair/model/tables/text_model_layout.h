@@ -4,7 +4,7 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 20000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 2780948 bytes, sha256 29ad480d79e4cf01b4329a3d5f3c8401808b3150d5a77fa2b0fff54aa9d0605b
+// text_model.bin: 2786660 bytes, sha256 658ae5dc87cb77f3eaa5119d514224baa644a8a55411ed940822bb0aa4c22700
 // 5712 symbols, 147 models, 393216 table entries in 524288 slots.
 //
 // Models (number, name, kind, symbols counted):
@@ -175,7 +175,7 @@ constexpr uint32_t SCRIPT_BAD = 43;
 constexpr uint32_t SCRIPT_LATIN = 0;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 2780948;
+constexpr uint64_t BYTES = 2786660;
 
 // The file, little-endian, in this order:
 //   Header       8 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
@@ -186,6 +186,9 @@ constexpr uint64_t BYTES = 2780948;
 //   AstralRange  x ASTRAL_RANGES, by code point: the class of every other code point above BMP
 //   uint8        script of each symbol x SYMBOLS
 //   uint8        pooled unigram cost of each symbol x SYMBOLS
+//   uint8        member cost of each symbol x SYMBOLS: log2 of the code points a folded
+//                symbol stands for (the digits' symbol, a script's rare letters), added to
+//                every cost of the symbol
 //   (zero bytes up to a multiple of 4)
 //   uint32       key check of each slot x SLOTS (0: empty)
 //   uint8        cost of each slot x SLOTS
