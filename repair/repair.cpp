@@ -195,12 +195,20 @@ int32_t longest_non_ascii_run(const uint8_t* s, int32_t n) {
     return best;
 }
 
+// A C1 control (U+0080..U+009F): text of a Windows page read as Latin-1 shows them.
+bool has_c1_control(const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i + 1 < n; i++)
+        if (s[i] == 0xC2 && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) return true;
+    return false;
+}
+
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
 // (when that is not UTF-8) and read the bytes as the page it was saved in. Such text shows whole
-// words of non-ASCII characters; a line without three of them in a row is not searched, so that
-// symbols here and there are never read as letters of another script.
+// words of non-ASCII characters; a line without three of them in a row (or a C1 control) is not
+// searched, so that symbols here and there are never read as letters of another script.
 void legacy_pairs() {
-    if (longest_non_ascii_run(W.input, W.input_len) < 3) return;
+    if (longest_non_ascii_run(W.input, W.input_len) < 3 && !has_c1_control(W.input, W.input_len))
+        return;
     for (int32_t b = 0; b < Pages.legacy_count; b++) {
         const SearchPage& shown = Pages.legacy[b];
         ensure_room(W.input_len);
@@ -298,7 +306,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
             bool repaired = false;
             for (size_t i = 1; i < W.cands.size() && !repaired; i++) {
                 const RepairCandidate& c = W.cands[i];
-                repaired = c.cost + REPAIR_MARGIN <= self.cost && !c.steps[c.nsteps - 1].partial;
+                repaired = repair_wins(self.cost, c.cost) && !c.steps[c.nsteps - 1].partial;
             }
             if (!repaired) {
                 // Only readings cheaper than the line matter here; scoring stops early above.
@@ -335,7 +343,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     }
     c.resize(kept);
     // c[0] is the line; c[1..] the repairs by cost.
-    if (c.size() > 1 && c[1].cost + REPAIR_MARGIN <= c[0].cost) {
+    if (c.size() > 1 && repair_wins(c[0].cost, c[1].cost)) {
         RepairCandidate line_itself = c[0];
         size_t at = 1;
         while (at + 1 < c.size() && c[at + 1].cost <= line_itself.cost) at++;

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "charconv.h"
+#include "decision.h"
 
 enum : int32_t {
     REPAIR_MAX_STEPS = 3,
     COST_UNBOUNDED = INT32_MAX / 4,
-    REPAIR_MARGIN = 200,  // hundredths of a bit a repair must undercut the line itself by
 };
 
 enum RepairOp : uint8_t {
@@ -16,6 +16,15 @@ enum RepairOp : uint8_t {
     OP_ENCODE = 1,  // the text written into the encoding, the bytes read as UTF-8 (or as the
                     // next step's encoding)
 };
+
+// Hundredths of a bit a repair must undercut the line itself by: measured on clean text so
+// that none of it changes (tools/tune_repair.py).
+constexpr int32_t REPAIR_MARGIN = REPAIR_DECISION_MARGIN;
+
+// True when a repair of this cost replaces a line of that cost.
+constexpr bool repair_wins(int32_t line_cost, int32_t repair_cost) {
+    return repair_cost <= line_cost - REPAIR_MARGIN;
+}
 
 struct RepairStep {
     uint8_t op;        // a RepairOp

@@ -24,7 +24,7 @@ struct Tables {
     const uint8_t* script;
     const uint8_t* pooled;
     const uint8_t* member;
-    const uint32_t* checks;
+    const uint16_t* checks;
     const uint8_t* values;
     // Models by the main script of a text; Common takes the script backgrounds.
     std::vector<uint16_t> by_script[64];
@@ -44,10 +44,10 @@ inline uint64_t fnv_key(uint64_t key) {
 // The cost stored under the key, or -1.
 inline int32_t lookup(uint32_t model, uint32_t a, uint32_t b) {
     const uint64_t h = fnv_key(uint64_t(model) << 32 | uint64_t(a) << 16 | b);
-    const uint32_t check = uint32_t(h >> 32) | 1;
+    const uint16_t check = uint16_t(h >> 48) | 1;
     uint32_t i = uint32_t(h) & (L::SLOTS - 1);
     for (;;) {
-        const uint32_t c = T.checks[i];
+        const uint16_t c = T.checks[i];
         if (c == check) return T.values[i];
         if (c == 0) return -1;
         i = (i + 1) & (L::SLOTS - 1);
@@ -111,8 +111,8 @@ void text_model_init() {
     T.member = p;
     p += L::SYMBOLS;
     while ((p - text_model_blob) % 4) p++;
-    T.checks = reinterpret_cast<const uint32_t*>(p);
-    p += 4 * L::SLOTS;
+    T.checks = reinterpret_cast<const uint16_t*>(p);
+    p += 2 * L::SLOTS;
     T.values = p;
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];

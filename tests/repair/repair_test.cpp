@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "char_classes.h"
-#include "cost_model.h"
+#include "accident_priors.h"
 #include "registry.h"
 #include "repair.h"
 
@@ -43,13 +42,6 @@ Reading best(const std::string& in, int rank = 0, int top = 1) {
     return out;
 }
 
-int32_t cost_of(const std::string& s) {
-    enable_all();
-    return score_text(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()),
-                      COST_UNBOUNDED)
-        .cost;
-}
-
 }  // namespace
 
 TEST(repair_test, repairs_each_kind_of_accident) {
@@ -72,7 +64,14 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"partly garbled", "déjà vu and caf\xC3\x83\xC2\xA9", "déjà vu and café",
          "encode Windows-1252"},
         {"U+FFFD kept", "\xEF\xBF\xBD caf\xC3\x83\xC2\xA9", "\xEF\xBF\xBD café", "encode Windows-1252"},
-        {"lost 0xA0", "voil\xC3\x83  tout", "voilà tout", "encode Windows-1252"},
+        {"lost 0xA0 as a space", "voil\xC3\x83  tout", "voilà tout", "encode Windows-1252"},
+        {"lost 0xA0 dropped", "verr\xC3\x83 utilizzato", "verrà utilizzato", "encode Windows-1252"},
+        {"three layers", "caf\xC3\x83\xC6\x92\xC3\x86\xE2\x80\x99\xC3\x83\xE2\x80\x9A\xC3\x82\xC2\xA9", "café",
+         "encode Windows-1252, encode Windows-1252, encode Windows-1252"},
+        {"lossy", "He said \xC3\xA2\xE2\x82\xAC\xC5\x93hi\xC3\xA2\xE2\x82\xAC\xEF\xBF\xBD to me",
+         "He said “hi\xEF\xBF\xBD to me", "encode Windows-1252"},
+        {"C1 controls from Windows-1252 text read as Latin-1", "\xC2\x93quoted\xC2\x94", "“quoted”",
+         "encode ISO-8859-1, decode Windows-1252"},
         {"CESU-8 emoji read as Windows-1252",
          "smile \xC3\xAD\xC2\xA0\xC2\xBD\xC3\xAD\xC2\xB8\xE2\x82\xAC", "smile 😀", "encode Windows-1252"},
         {"raw CESU-8", "smile \xED\xA0\xBD\xED\xB8\x80", "smile 😀", "decode CESU-8"},
@@ -125,42 +124,6 @@ TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
     EXPECT_EQ(best("\xC3\x83").text, "\xC3\x83");
 }
 
-TEST(repair_test, costs_per_character_and_context) {
-    const struct {
-        std::string text;
-        int32_t cost;
-    } cases[] = {
-        {"a", 0}, {"é", 50}, {"ł", 80}, {"ƀ", 400}, {"ơ", 100}, {"ệ", 100}, {"Ж", 30}, {"ש", 30},
-        {"ก", 30}, {"か", 30}, {"中", 50}, {"한", 50}, {"€", 150}, {"😀", 200}, {"、", 150},
-        {"\xC2\xA4", 350}, {"\xC2\x85", 1000}, {"\xEF\xBF\xBD", 1000}, {"\xE2\x94\x80", 1000},
-        {"\xEE\x80\x80", 1000}, {"ᄀ", 500},
-        // Context: two scripts side by side, a capital after a lower-case letter, a digit by a
-        // letter, a UTF-8 lead and continuation in a pattern page, a lost no-break space.
-        {"aж", 300 + 30}, {"aЖ", 300 + 250 + 30}, {"aÉ", 250 + 50}, {"1é", 150 + 50}, {"Ã©", 50 + 150 + 400},
-        {"Ã ", 50 + 400}, {"SÃ ", 50}, {"éèà", 150 + 150},
-    };
-    for (const auto& c : cases) EXPECT_EQ(cost_of(c.text), c.cost) << c.text;
-    // The level of an ideograph: first level 0.5, second level only 3, neither 6.
-    EXPECT_EQ(cost_of("乂"), 300);  // GB2312 level 2, JIS X 0208 level 2
-    EXPECT_EQ(cost_of("\xE3\x90\x80"), 600);  // U+3400, in none of the three
-}
-
-TEST(repair_test, accident_costs_follow_the_likely_pages) {
-    enable_all();
-    const struct {
-        const char* name;
-        int32_t cost;
-    } cases[] = {{"Windows-1252", 0}, {"ISO-8859-1", 30}, {"UTF-8", 30}, {"KOI8-R", 50},
-                 {"Shift_JIS", 50}, {"CP866", 150}, {"ISO-2022-JP", 150}, {"CP037", 800},
-                 {"UTF-7", 800}};
-    for (const auto& c : cases) {
-        const EncodingEntry* e = encodings;
-        while (e->descriptor.name != nullptr && std::string(e->descriptor.name) != c.name) e++;
-        ASSERT_NE(e->descriptor.name, nullptr) << c.name;
-        EXPECT_EQ(accident_cost(&e->descriptor), c.cost) << c.name;
-    }
-}
-
 TEST(repair_test, explains_what_happened) {
     enable_all();
     const struct {
@@ -211,27 +174,9 @@ TEST(repair_test, corpus_garbled_with_python_codecs) {
     EXPECT_GE(top1 * 100, lines * 90) << top1 << " of " << lines;
 }
 
-TEST(repair_test, letter_bigrams_tell_usual_pairs_from_rare_ones) {
-    enable_all();
-    auto cp = [](const char* s) {
-        int32_t used = 0;
-        return charconv_utf8_decode(reinterpret_cast<const uint8_t*>(s), 4, &used);
-    };
-    // Usual pairs of Russian and Greek words, then pairs that no word of theirs holds.
-    EXPECT_LT(bigram_cost(cp("с"), cp("т")), 40);
-    EXPECT_LT(bigram_cost(cp("Т"), cp("о")), 40);  // capitals share the small letter's row
-    EXPECT_LT(bigram_cost(cp("τ"), cp("α")), 40);
-    EXPECT_GE(bigram_cost(cp("ъ"), cp("ы")), 100);
-    EXPECT_GE(bigram_cost(cp("ξ"), cp("ψ")), 100);
-    // No cost across scripts, for ASCII pairs, or for Latin (whose languages mix too much).
-    EXPECT_EQ(bigram_cost(cp("с"), cp("τ")), 0);
-    EXPECT_EQ(bigram_cost('q', 'x'), 0);
-    EXPECT_EQ(bigram_cost(cp("ź"), cp("ę")), 0);
-}
-
 TEST(repair_test, generated_tables_and_corpus_are_current) {
     if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-    for (const char* tool : {"gen_repair_tables.py", "gen_repair_corpus.py"}) {
+    for (const char* tool : {"gen_repair_corpus.py"}) {
         std::string cmd = std::string("python3 " MOJISIFT_SOURCE_DIR "/tools/") + tool + " --check";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }

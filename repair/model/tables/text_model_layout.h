@@ -4,157 +4,167 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 20000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 2786660 bytes, sha256 658ae5dc87cb77f3eaa5119d514224baa644a8a55411ed940822bb0aa4c22700
-// 5712 symbols, 147 models, 393216 table entries in 524288 slots.
+// text_model.bin: 5430704 bytes, sha256 69accecf6a46031ea0a30b42ec2363f0a538fa1cea6860ec8260cdacf86ef8a6
+// 9832 symbols, 157 models, 422338 table entries in 1048576 slots.
 //
 // Models (number, name, kind, symbols counted):
-//     0 af              language     108301 symbols
-//     1 am              language      48246 symbols
-//     2 an              language      33619 symbols
-//     3 ar              language      81330 symbols
-//     4 as              language     122750 symbols
-//     5 ast             language      42937 symbols
-//     6 az              language      79840 symbols
-//     7 be              language     158233 symbols
-//     8 bg              language     252580 symbols
-//     9 bn              language     148294 symbols
-//    10 br              language      36484 symbols
-//    11 bs              language     112224 symbols
-//    12 ca              language     267721 symbols
-//    13 chr             language      55058 symbols
-//    14 crh             language      25575 symbols
-//    15 cs              language     250252 symbols
-//    16 cy              language     100976 symbols
-//    17 da              language     221788 symbols
-//    18 de              language     271840 symbols
-//    19 dsb             language      78855 symbols
-//    20 dz              language      29987 symbols
-//    21 el              language     127370 symbols
-//    22 en              language     165752 symbols
-//    23 eo              language      81829 symbols
-//    24 es              language     318133 symbols
-//    25 et              language     196734 symbols
-//    26 eu              language     153377 symbols
-//    27 fa              language     101142 symbols
-//    28 fi              language     150922 symbols
-//    29 fil             language      85229 symbols
-//    30 fo              language      64151 symbols
-//    31 fr              language     303122 symbols
-//    32 fur             language      44496 symbols
-//    33 ga              language     131662 symbols
-//    34 gd              language      96568 symbols
-//    35 gl              language     148535 symbols
-//    36 gu              language     112933 symbols
-//    37 ha              language      74919 symbols
-//    38 he              language     105410 symbols
-//    39 hi              language     145936 symbols
-//    40 hr              language     236639 symbols
-//    41 hsb             language      83559 symbols
-//    42 hu              language     222893 symbols
-//    43 hy              language     105580 symbols
-//    44 ia              language      25121 symbols
-//    45 id              language     173134 symbols
-//    46 ig              language      55127 symbols
-//    47 is              language      85331 symbols
-//    48 it              language     196375 symbols
-//    49 ja              language     138434 symbols
-//    50 jv              language      65770 symbols
-//    51 ka              language     106192 symbols
-//    52 kk              language      86308 symbols
-//    53 kl              language      40127 symbols
-//    54 km              language      84212 symbols
-//    55 kn              language     125970 symbols
-//    56 ko              language     138477 symbols
-//    57 kok             language      69535 symbols
-//    58 ky              language      63333 symbols
-//    59 lb              language      49894 symbols
-//    60 lg              language      68179 symbols
-//    61 lo              language      63048 symbols
-//    62 lt              language     150830 symbols
-//    63 lv              language     135223 symbols
-//    64 mai             language      26179 symbols
-//    65 mi              language      55440 symbols
-//    66 mk              language      95106 symbols
-//    67 ml              language     128746 symbols
-//    68 mn              language      85093 symbols
-//    69 mr              language     123494 symbols
-//    70 ms              language     122849 symbols
-//    71 mt              language      55373 symbols
-//    72 my              language     100234 symbols
-//    73 nb              language     143566 symbols
-//    74 ne              language     107034 symbols
-//    75 nl              language     227552 symbols
-//    76 nn              language      74282 symbols
-//    77 no              language      71157 symbols
-//    78 oc              language      59465 symbols
-//    79 or              language     130486 symbols
-//    80 pa              language     169319 symbols
-//    81 pcm             language      79130 symbols
-//    82 pl              language     246762 symbols
-//    83 ps              language      62285 symbols
-//    84 pt              language     446677 symbols
-//    85 qu              language      61030 symbols
-//    86 ro              language     153511 symbols
-//    87 ru              language     256463 symbols
-//    88 rw              language      74068 symbols
-//    89 sc              language      54309 symbols
-//    90 sd              language      55338 symbols
-//    91 si              language      82514 symbols
-//    92 sk              language     148645 symbols
-//    93 sl              language     216306 symbols
-//    94 so              language      81700 symbols
-//    95 sq              language     114261 symbols
-//    96 sr              language     407714 symbols
-//    97 sv              language     222676 symbols
-//    98 sw              language      79992 symbols
-//    99 ta              language     141505 symbols
-//   100 te              language     132649 symbols
-//   101 tg              language      60996 symbols
-//   102 th              language     104915 symbols
-//   103 ti              language      21458 symbols
-//   104 tk              language      70248 symbols
-//   105 to              language      33524 symbols
-//   106 tr              language     237910 symbols
-//   107 ug              language      91385 symbols
-//   108 uk              language     269488 symbols
-//   109 ur              language      65007 symbols
-//   110 uz              language      84546 symbols
-//   111 vi              language     216428 symbols
-//   112 wa              language      21085 symbols
-//   113 wo              language      53591 symbols
-//   114 xh              language      77915 symbols
-//   115 yo              language     100702 symbols
-//   116 yue             language      49795 symbols
-//   117 zh              language     215218 symbols
-//   118 zu              language      81177 symbols
-//   119 *Latin          script    9536045 symbols
-//   120 *Greek          script     124495 symbols
-//   121 *Cyrillic       script    1537166 symbols
-//   122 *Armenian       script     104184 symbols
-//   123 *Hebrew         script      77311 symbols
-//   124 *Arabic         script     500653 symbols
-//   125 *Devanagari     script     436952 symbols
-//   126 *Bengali        script     262660 symbols
-//   127 *Gurmukhi       script     115121 symbols
-//   128 *Gujarati       script     109931 symbols
-//   129 *Oriya          script     127397 symbols
-//   130 *Tamil          script     137236 symbols
-//   131 *Telugu         script     129361 symbols
-//   132 *Kannada        script     123399 symbols
-//   133 *Malayalam      script     126718 symbols
-//   134 *Sinhala        script      81619 symbols
-//   135 *Thai           script     101730 symbols
-//   136 *Lao            script      62725 symbols
-//   137 *Tibetan        script      29165 symbols
-//   138 *Myanmar        script      99360 symbols
-//   139 *Georgian       script     104676 symbols
-//   140 *Hangul         script     123944 symbols
-//   141 *Ethiopic       script      71534 symbols
-//   142 *Cherokee       script      52263 symbols
-//   143 *Khmer          script      83518 symbols
-//   144 *Hiragana       script      34799 symbols
-//   145 *Katakana       script      39699 symbols
-//   146 *Cjk            script     260201 symbols
+//     0 af              language     154156 symbols
+//     1 am              language      55688 symbols
+//     2 an              language      35658 symbols
+//     3 ar              language     170230 symbols
+//     4 as              language     179277 symbols
+//     5 ast             language     193465 symbols
+//     6 az              language     117621 symbols
+//     7 be              language     208738 symbols
+//     8 be-Latn         language      81253 symbols
+//     9 bg              language     489984 symbols
+//    10 bn              language     230741 symbols
+//    11 br              language      48790 symbols
+//    12 bs              language     173828 symbols
+//    13 ca              language     595245 symbols
+//    14 chr             language      58138 symbols
+//    15 crh             language     123527 symbols
+//    16 cs              language    1829904 symbols
+//    17 cy              language     161152 symbols
+//    18 da              language     695007 symbols
+//    19 de              language    4235384 symbols
+//    20 dsb             language      80286 symbols
+//    21 dz              language     101015 symbols
+//    22 el              language     562421 symbols
+//    23 en              language     564080 symbols
+//    24 eo              language     346414 symbols
+//    25 es              language    2510684 symbols
+//    26 et              language     275866 symbols
+//    27 eu              language     338699 symbols
+//    28 fa              language     118647 symbols
+//    29 fi              language     501760 symbols
+//    30 fil             language      96414 symbols
+//    31 fo              language      74598 symbols
+//    32 fr              language    2658290 symbols
+//    33 fur             language     124096 symbols
+//    34 ga              language     190658 symbols
+//    35 gd              language     110526 symbols
+//    36 gl              language     415876 symbols
+//    37 gu              language     176535 symbols
+//    38 ha              language      77096 symbols
+//    39 he              language     235205 symbols
+//    40 hi              language     196534 symbols
+//    41 hi-Latn         language      27877 symbols
+//    42 hr              language     461831 symbols
+//    43 hsb             language      84619 symbols
+//    44 hu              language     690840 symbols
+//    45 hy              language     117996 symbols
+//    46 ia              language      40673 symbols
+//    47 id              language     506149 symbols
+//    48 ig              language      57174 symbols
+//    49 is              language     130019 symbols
+//    50 it              language    2376951 symbols
+//    51 ja              language    1330280 symbols
+//    52 jv              language      68901 symbols
+//    53 ka              language     193338 symbols
+//    54 kk              language     118460 symbols
+//    55 kl              language      42075 symbols
+//    56 km              language     119396 symbols
+//    57 kn              language     233228 symbols
+//    58 ko              language     252689 symbols
+//    59 kok             language      75803 symbols
+//    60 ky              language      76642 symbols
+//    61 lb              language      51769 symbols
+//    62 lg              language      79856 symbols
+//    63 li              language      24803 symbols
+//    64 lo              language      68415 symbols
+//    65 lt              language     332826 symbols
+//    66 lv              language     231241 symbols
+//    67 mai             language      64698 symbols
+//    68 mi              language      56655 symbols
+//    69 mk              language     155013 symbols
+//    70 ml              language     199898 symbols
+//    71 mn              language     116540 symbols
+//    72 mr              language     247826 symbols
+//    73 ms              language     195657 symbols
+//    74 mt              language      57092 symbols
+//    75 my              language     146815 symbols
+//    76 nb              language     492321 symbols
+//    77 ne              language     174191 symbols
+//    78 nl              language     819923 symbols
+//    79 nn              language     132978 symbols
+//    80 nso             language      43946 symbols
+//    81 oc              language     210831 symbols
+//    82 or              language     223170 symbols
+//    83 pa              language     230968 symbols
+//    84 pa-Arab         language      53176 symbols
+//    85 pcm             language      81109 symbols
+//    86 pl              language    2323997 symbols
+//    87 ps              language      71819 symbols
+//    88 pt              language    2833294 symbols
+//    89 qu              language      67612 symbols
+//    90 ro              language     475223 symbols
+//    91 ru              language    3239859 symbols
+//    92 rw              language      77593 symbols
+//    93 sc              language      80860 symbols
+//    94 sd              language      58341 symbols
+//    95 si              language      98392 symbols
+//    96 sk              language     371144 symbols
+//    97 sl              language     415363 symbols
+//    98 so              language      83910 symbols
+//    99 sq              language     183800 symbols
+//   100 sr              language     634467 symbols
+//   101 sr-Latn         language     282008 symbols
+//   102 sv              language     746153 symbols
+//   103 sw              language      82471 symbols
+//   104 sym             language      64081 symbols
+//   105 ta              language     260714 symbols
+//   106 te              language     191403 symbols
+//   107 tg              language      61273 symbols
+//   108 th              language     205681 symbols
+//   109 ti              language      25173 symbols
+//   110 tk              language      74777 symbols
+//   111 tl              language      34531 symbols
+//   112 to              language      53794 symbols
+//   113 tr              language    1786488 symbols
+//   114 ug              language     120578 symbols
+//   115 uk              language    2046674 symbols
+//   116 ur              language      71309 symbols
+//   117 uz              language      88920 symbols
+//   118 vi              language     563808 symbols
+//   119 wa              language      31578 symbols
+//   120 wo              language      56248 symbols
+//   121 xh              language     117084 symbols
+//   122 yi              language      29109 symbols
+//   123 yo              language     102546 symbols
+//   124 yue-Hans        language      29306 symbols
+//   125 yue-Hant        language      29481 symbols
+//   126 zh-Hans         language    1633662 symbols
+//   127 zh-Hant         language     794458 symbols
+//   128 zu              language      87933 symbols
+//   129 *Latin          script   36921376 symbols
+//   130 *Greek          script     550996 symbols
+//   131 *Cyrillic       script    6604010 symbols
+//   132 *Armenian       script     117503 symbols
+//   133 *Hebrew         script     141305 symbols
+//   134 *Arabic         script     657975 symbols
+//   135 *Devanagari     script     750093 symbols
+//   136 *Bengali        script     398958 symbols
+//   137 *Gurmukhi       script     227533 symbols
+//   138 *Gujarati       script     173682 symbols
+//   139 *Oriya          script     219902 symbols
+//   140 *Tamil          script     251711 symbols
+//   141 *Telugu         script     188630 symbols
+//   142 *Kannada        script     230582 symbols
+//   143 *Malayalam      script     197017 symbols
+//   144 *Sinhala        script      98066 symbols
+//   145 *Thai           script     200992 symbols
+//   146 *Lao            script      68373 symbols
+//   147 *Tibetan        script     100915 symbols
+//   148 *Myanmar        script     146147 symbols
+//   149 *Georgian       script     187797 symbols
+//   150 *Hangul         script     223032 symbols
+//   151 *Ethiopic       script      84123 symbols
+//   152 *Cherokee       script      55369 symbols
+//   153 *Khmer          script     119061 symbols
+//   154 *Hiragana       script     556661 symbols
+//   155 *Katakana       script     250245 symbols
+//   156 *Cjk            script    1584663 symbols
 #pragma once
 
 #include <cstdint>
@@ -163,19 +173,19 @@ namespace text_model_layout {
 constexpr uint32_t MAGIC = 0x4C444F4D;
 constexpr uint32_t VERSION = 1;
 constexpr uint32_t UNIT = 8;               // cost units per bit
-constexpr uint32_t SYMBOLS = 5712;
-constexpr uint32_t MODELS = 147;
-constexpr uint32_t ASTRAL_SYMBOLS = 81;
-constexpr uint32_t ASTRAL_RANGES = 969;
-constexpr uint32_t SLOTS = 524288;
-constexpr uint32_t BAD_SYMBOL = 5706;
+constexpr uint32_t SYMBOLS = 9832;
+constexpr uint32_t MODELS = 157;
+constexpr uint32_t ASTRAL_SYMBOLS = 1281;
+constexpr uint32_t ASTRAL_RANGES = 996;
+constexpr uint32_t SLOTS = 1048576;
+constexpr uint32_t BAD_SYMBOL = 9826;
 constexpr uint32_t SCRIPT_COMMON = 41;
 constexpr uint32_t SCRIPT_OTHER = 42;
 constexpr uint32_t SCRIPT_BAD = 43;
 constexpr uint32_t SCRIPT_LATIN = 0;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 2786660;
+constexpr uint64_t BYTES = 5430704;
 
 // The file, little-endian, in this order:
 //   Header       8 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,

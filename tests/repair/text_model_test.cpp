@@ -1,0 +1,198 @@
+// The model of real text: the scorer against a plain reference over the same tables, and the
+// languages it tells apart.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text_model.h"
+#include "text_model_layout.h"
+
+extern "C" const uint8_t text_model_blob[];
+
+namespace {
+
+namespace L = text_model_layout;
+
+// The tables read field by field from the file, and every cost worked out the long way.
+struct Reference {
+    std::vector<L::ModelRow> models;
+    std::vector<uint16_t> bmp;
+    std::vector<L::AstralSymbol> astral;
+    std::vector<L::AstralRange> ranges;
+    std::vector<uint8_t> script, pooled, member;
+    std::vector<uint16_t> checks;
+    std::vector<uint8_t> values;
+
+    template <typename T>
+    void take(const uint8_t*& p, std::vector<T>& v, size_t n) {
+        v.resize(n);
+        std::memcpy(v.data(), p, n * sizeof(T));
+        p += n * sizeof(T);
+    }
+
+    Reference() {
+        const uint8_t* p = text_model_blob + 32;
+        take(p, models, L::MODELS);
+        take(p, bmp, 0x10000);
+        take(p, astral, L::ASTRAL_SYMBOLS);
+        take(p, ranges, L::ASTRAL_RANGES);
+        take(p, script, L::SYMBOLS);
+        take(p, pooled, L::SYMBOLS);
+        take(p, member, L::SYMBOLS);
+        while ((p - text_model_blob) % 4) p++;
+        take(p, checks, L::SLOTS);
+        take(p, values, L::SLOTS);
+    }
+
+    int find(uint32_t m, uint32_t a, uint32_t b) const {
+        uint64_t key = uint64_t(m) << 32 | uint64_t(a) << 16 | b, h = 0xCBF29CE484222325ull;
+        for (int i = 0; i < 5; i++, key >>= 8) h = (h ^ (key & 0xFF)) * 0x100000001B3ull;
+        const uint16_t check = uint16_t(h >> 48) | 1;
+        for (uint32_t i = uint32_t(h) % L::SLOTS; checks[i] != 0; i = (i + 1) % L::SLOTS)
+            if (checks[i] == check) return values[i];
+        return -1;
+    }
+
+    uint16_t symbol(uint32_t cp) const {
+        if (cp < 0x10000) return bmp[cp];
+        for (const auto& s : astral)
+            if (s.cp == cp) return s.id;
+        for (const auto& r : ranges)
+            if (r.first <= cp && cp <= r.last) return r.id;
+        return uint16_t(L::BAD_SYMBOL);
+    }
+
+    std::vector<uint16_t> symbols(const std::string& text) const {
+        std::vector<uint16_t> out{0};
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            int n = c < 0x80 ? 1 : c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+            bool ok = n > 0 && i + size_t(n) <= text.size();
+            for (int k = 1; ok && k < n; k++) {
+                const unsigned char d = static_cast<unsigned char>(text[i + size_t(k)]);
+                ok = (d & 0xC0) == 0x80;
+                cp = cp << 6 | (d & 0x3F);
+            }
+            ok = ok && !(n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                 !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+            if (!ok) {
+                // One bad symbol for the longest start of a sequence, as a decoder skips it.
+                size_t k = 1;
+                while (n > 1 && k < size_t(n) && i + k < text.size() &&
+                       (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
+                    k++;
+                out.push_back(uint16_t(L::BAD_SYMBOL));
+                i += k;
+                continue;
+            }
+            out.push_back(symbol(cp));
+            i += size_t(n);
+        }
+        out.push_back(0);
+        return out;
+    }
+
+    int64_t cost(uint32_t m, const std::vector<uint16_t>& s) const {
+        int64_t total = 0;
+        for (size_t i = 1; i < s.size(); i++) {
+            const uint32_t a = s[i - 1], b = s[i];
+            if (b == L::BAD_SYMBOL) {
+                total += TEXT_MODEL_BAD_COST;
+                continue;
+            }
+            int c = a == L::BAD_SYMBOL ? -1 : find(m, a, b);
+            if (c < 0) {
+                int back = a == L::BAD_SYMBOL ? -1 : find(m, a, L::BACKOFF_KEY);
+                int uni = find(m, L::UNIGRAM_KEY, b);
+                c = (back < 0 ? 0 : back) + (uni < 0 ? models[m].unseen + pooled[b] : uni);
+            }
+            total += c + member[b];
+        }
+        return total;
+    }
+};
+
+const Reference& reference() {
+    static const Reference* r = [] {
+        text_model_init();
+        return new Reference();
+    }();
+    return *r;
+}
+
+int32_t model_named(const char* name) {
+    for (int32_t m = 0; m < text_model_count(); m++)
+        if (std::strcmp(text_model_name(m), name) == 0) return m;
+    return -1;
+}
+
+std::vector<uint16_t> fast_symbols(const std::string& s) {
+    std::vector<uint16_t> out(s.size() + 2);
+    out.resize(size_t(text_model_symbols(reinterpret_cast<const uint8_t*>(s.data()),
+                                         int32_t(s.size()), out.data())));
+    return out;
+}
+
+}  // namespace
+
+// Random text from a mix of ASCII, letters of several scripts, symbols, ideographs, emoji,
+// controls and broken sequences: symbols and costs under every model as the reference has them.
+TEST(text_model_test, scorer_agrees_with_the_reference) {
+    const Reference& ref = reference();
+    const unsigned seed = unsigned(std::getenv("MODEL_SEED") ? std::atoi(std::getenv("MODEL_SEED")) : 2026);
+    std::mt19937 rng(seed);
+    const std::vector<std::string> pieces = {
+        "a", "e", "th", " ", "1", ".", ",", "é", "ß", "ł", "ő", "д", "Ж", "ы", "α", "ש", "ع",
+        "ก", "क", "ա", "中", "文", "の", "カ", "한", "€", "—", "“", "├", "😀", "\xF0\x9F\x87\xA9",
+        "\xEE\x80\x80", "\xC2\x85", "\x01", "\xEF\xBF\xBD", "\xC3", "\xE2\x82", "\xFF", "\xED\xA0\x80"};
+    for (int i = 0; i < 300; i++) {
+        std::string text;
+        for (int k = int(rng() % 24); k > 0; k--) text += pieces[rng() % pieces.size()];
+        const std::vector<uint16_t> want = ref.symbols(text), got = fast_symbols(text);
+        ASSERT_EQ(got, want) << "seed " << seed << ": " << text;
+        for (int32_t m = 0; m < text_model_count(); m += 1 + int32_t(rng() % 7))
+            ASSERT_EQ(text_model_cost(m, got.data(), int32_t(got.size()), TEXT_MODEL_UNBOUNDED),
+                      ref.cost(uint32_t(m), want))
+                << "seed " << seed << ", model " << text_model_name(m) << ": " << text;
+    }
+}
+
+// Real sentences fit their own language's model (or its script's background) best, and a
+// sentence of one script is far dearer under a model of another.
+TEST(text_model_test, tells_languages_and_scripts_apart) {
+    reference();
+    const struct {
+        const char* lang;
+        std::string text;
+    } cases[] = {
+        {"de", "Die Bäume im großen Garten blühen schön im Frühling."},
+        {"fr", "Où est la bibliothèque ? Elle se trouve à côté de l'église."},
+        {"pl", "Wczoraj byłem w sklepie i kupiłem świeży chleb."},
+        {"cs", "Děkuji vám za vaši pomoc a trpělivost."},
+        {"ru", "Москва является столицей России."},
+        {"el", "Η Αθήνα είναι η πρωτεύουσα της Ελλάδας."},
+        {"ja", "日本語のテキストを読むのは楽しいです。"},
+        {"ko", "안녕하세요, 오늘 날씨가 좋네요."},
+        {"he", "שלום, מה שלומך היום?"},
+        {"hy", "Բարև, ինչպես եք այսօր:"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint16_t> s = fast_symbols(c.text);
+        const ModelScore best = text_model_best(s.data(), int32_t(s.size()), TEXT_MODEL_UNBOUNDED);
+        ASSERT_GE(best.model, 0) << c.text;
+        const int32_t own = model_named(c.lang);
+        ASSERT_GE(own, 0) << c.lang;
+        const int32_t own_cost = text_model_cost(own, s.data(), int32_t(s.size()), TEXT_MODEL_UNBOUNDED);
+        // Its own language is the best model or within a bit per word of it.
+        EXPECT_LE(own_cost, best.cost + 8 * TEXT_MODEL_UNIT) << c.lang << " lost to " << text_model_name(best.model);
+        const int32_t english = text_model_cost(model_named("en"), s.data(), int32_t(s.size()),
+                                                TEXT_MODEL_UNBOUNDED);
+        if (std::strcmp(c.lang, "fr") != 0 && std::strcmp(c.lang, "de") != 0)
+            EXPECT_GT(english, own_cost + 4 * TEXT_MODEL_UNIT * int32_t(s.size() / 4)) << c.lang;
+    }
+}
