@@ -58,23 +58,24 @@ MAN_PACKAGES = [
     "manpages-zh",
 ]
 MAN_CAP = 300          # pages per language, the first by the SHA-1 of their path
-MAN_CAP_SAMPLE = 4
+MAN_CAP_SAMPLE = 2
 GROFF = ["groff", "-k", "-t", "-man", "-Tutf8", "-P-cbou",
          "-rLL=400n", "-rHY=0", "-dAD=l"]    # wide lines, no hyphenation, no justification
 
 CLDR = "/usr/share/unicode/cldr/common/annotations"
 
 LOCALE = "/usr/share/locale"
-# Domains translated into 40 languages or more on the reference machine (Debian 12).
+# Domains translated into 40 languages or more on the reference machine (Debian 12), from
+# packages that a build machine can install without services (PackageKit and
+# software-properties, also that widely translated, are left out for that reason).
 GETTEXT_DOMAINS = [
     "iso_3166-1", "iso_3166-2", "iso_3166-3", "iso_639-2", "iso_639-3", "iso_15924", "iso_4217",
     "gdk-pixbuf", "gtk20", "gtk20-properties", "at-spi2-core", "glib20", "Linux-PAM",
-    "shared-mime-info", "xdg-user-dirs", "software-properties", "PackageKit",
-    "gsettings-desktop-schemas", "python-apt", "appstream", "xkeyboard-config", "grep",
+    "shared-mime-info", "xdg-user-dirs", "gsettings-desktop-schemas", "python-apt", "appstream", "xkeyboard-config", "grep",
     "libapt-pkg6.0", "gstreamer-1.0", "coreutils", "avahi", "apt", "dpkg", "gettext-runtime",
     "wget", "sed",
 ]
-GETTEXT_DOMAINS_SAMPLE = ["iso_3166-1", "xdg-user-dirs", "gtk20"]
+GETTEXT_DOMAINS_SAMPLE = ["iso_3166-1", "gtk20"]
 
 COMPOSE = "/usr/share/X11/locale/en_US.UTF-8/Compose"
 COMPOSE_GROUP = 12     # result strings per line
@@ -344,8 +345,9 @@ def dict_records():
             print(f"gen_text_corpus: {path} is missing, skipped", file=sys.stderr)
             continue
         # Evenly spaced words of the list in its own order, shuffled with a seed of the language.
-        words = list(dict.fromkeys(w for w in words_of(path) if w))
-        words = words[::max(1, len(words) // (DICT_LINES * DICT_WORDS))][:DICT_LINES * DICT_WORDS]
+        words = words_of(path)
+        words = list(dict.fromkeys(w for w in words[::max(1, len(words) // (DICT_LINES * DICT_WORDS))]
+                                   if w))[:DICT_LINES * DICT_WORDS]
         random.Random(f"dict {lang}").shuffle(words)
         for i in range(0, len(words), DICT_WORDS):
             yield lang, "dict", " ".join(words[i:i + DICT_WORDS])
