@@ -19,7 +19,8 @@ from dataclasses import dataclass
 
 import garble
 
-SIZES = [("60B", 60, 3), ("500B", 500, 2), ("5KB", 5000, 1)]    # label, bytes, files per pair
+# label, bytes, files per language and encoding, files per encoding at the least
+SIZES = [("60B", 60, 3, 12), ("500B", 500, 2, 8), ("5KB", 5000, 1, 4)]
 SIZE_LABELS = [s[0] for s in SIZES]
 
 UNICODE_LANGS = ["en", "de", "fr", "pl", "tr", "ru", "el", "he", "ar", "hi", "th", "ja",
@@ -135,8 +136,9 @@ def build(rows, workdir):
         for lang in sorted(by_lang) if langs is None else langs:
             texts = sorted(by_lang.get(lang, []), key=lambda t: _order(encoding, t))
             lines = iter(texts)
-            for label, target, count in SIZES:
-                for k in range(count):
+            n_langs = len(by_lang) if langs is None else len(langs)
+            for label, target, per_pair, least in SIZES:
+                for _ in range(max(per_pair, -(-least // n_langs))):
                     data = _fill(lines, codec, target)
                     if not data:
                         break
@@ -223,6 +225,13 @@ def parse_detect(out, paths):
 
 
 def _read(data, codec):
+    if codec in ("utf-16", "utf-32"):
+        # A byte order mark says the order; without one the order is big-endian (RFC 2781),
+        # as the library reads these names. Python would take the machine's order.
+        bom = {"utf-16": (b"\xff\xfe", b"\xfe\xff"), "utf-32": (b"\xff\xfe\x00\x00",
+                                                            b"\x00\x00\xfe\xff")}[codec]
+        if not data.startswith(bom):
+            codec += "-be"
     try:
         text = data.decode(codec)
     except (UnicodeDecodeError, LookupError):
