@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Installs what building mojisift needs on a fresh Debian machine (skips what is there).
-# With no argument: also what the tests, the package check and CI need. With "build": only the
-# compiler and CMake, for building the programs.
+# With no argument: also what the tests, the package check and CI need, and the packages the
+# text corpus is extracted from (tools/gen_text_corpus.py). With "build": only the compiler and
+# CMake, for building the programs. With "corpus": only the corpus's packages.
 set -euo pipefail
+mode="${1:-all}"
 need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v gzip >/dev/null || need+=(gzip)
-command -v pkg-config >/dev/null || need+=(pkg-config)
-# XXH3, the hash of the duplicate filter.
-[ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
-if [ "${1:-}" != build ]; then
+# Adds each package that dpkg does not list as installed.
+need_packages() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+  done
+}
+if [ "$mode" != corpus ]; then
+  command -v cmake >/dev/null || need+=(cmake)
+  command -v g++ >/dev/null || need+=(g++)
+  command -v gzip >/dev/null || need+=(gzip)
+  command -v pkg-config >/dev/null || need+=(pkg-config)
+  # XXH3, the hash of the duplicate filter.
+  [ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
+fi
+if [ "$mode" = all ]; then
   command -v python3 >/dev/null || need+=(python3)
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
@@ -26,6 +36,28 @@ if [ "${1:-}" != build ]; then
   command -v clang++ >/dev/null || need+=(clang)
   # The scale-out test (moreutils has another program of that name).
   parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
+fi
+if [ "$mode" != build ]; then
+  command -v python3 >/dev/null || need+=(python3)
+  # Renderer of the manual pages and reader of the gettext catalogues.
+  command -v groff >/dev/null || need+=(groff-base)
+  command -v msgunfmt >/dev/null || need+=(gettext)
+  need_packages fortunes-min fortunes-zh fortunes-bg fortunes-br fortunes-cs fortunes-de \
+    fortunes-debian-hints fortunes-eo fortunes-eo-ascii fortunes-eo-iso3 fortunes-es fortunes-ga \
+    fortunes-it fortunes-mario fortunes-pl fortunes-ru fortunes-bofh-excuses
+  need_packages manpages-ja manpages-cs manpages-da manpages-de manpages-el manpages-es \
+    manpages-fi manpages-fr manpages-hu manpages-id manpages-it manpages-mk manpages-nb \
+    manpages-nl manpages-pl manpages-pt-br manpages-ro manpages-ru manpages-sr manpages-sv \
+    manpages-uk manpages-vi manpages-pt manpages-tr manpages-zh
+  need_packages unicode-cldr-core libx11-data
+  # The gettext domains read (GETTEXT_DOMAINS in the script).
+  need_packages iso-codes libgtk2.0-common libglib2.0-data libgdk-pixbuf2.0-common \
+    at-spi2-common libpam-runtime shared-mime-info xdg-user-dirs gsettings-desktop-schemas \
+    python-apt-common appstream xkb-data libgstreamer1.0-0 libapt-pkg6.0 apt dpkg coreutils \
+    grep sed wget gettext-base libavahi-common-data
+  # The word lists, also read by tools/gen_bigrams.py.
+  need_packages wamerican wfrench wngerman wspanish witalian wportuguese wpolish wukrainian \
+    hunspell-cs hunspell-tr hunspell-el hunspell-ru
 fi
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
