@@ -12,6 +12,7 @@
 #include "accident_priors.h"
 #include "registry.h"
 #include "search_setup.h"
+#include "tables/detect_tones.h"
 #include "text_model.h"
 
 namespace {
@@ -37,11 +38,19 @@ struct ByteTable {
     uint8_t new_ascii[256];   // a byte of 0x80 or above that reads as an ASCII character
 };
 
+// Windows-1258 writes Vietnamese tones as combining marks after the letter; the model knows the
+// composed letters (its corpus is in NFC), so the pairs are read as one symbol.
+struct ToneTable {
+    int8_t mark[256];          // which of the tone marks a byte is, or -1
+    uint16_t composed[256][5]; // the symbol of a byte's letter with each mark, or 0
+};
+
 struct Tables {
     ByteTable bytes[256];     // by registry index; filled for the single-byte sets
+    ToneTable tones;          // for windows1258
     int16_t background[64];   // each script's background model
     int16_t utf8 = -1, utf16 = -1, utf16le = -1, utf16be = -1, utf32 = -1, utf32le = -1,
-            utf32be = -1, ascii = -1, iso2022jp = -1, windows1252 = -1;
+            utf32be = -1, ascii = -1, iso2022jp = -1, windows1252 = -1, windows1258 = -1;
 };
 Tables Tab;
 std::once_flag TabOnce;
@@ -86,6 +95,24 @@ void build_tables() {
     Tab.ascii = registry_index("ASCII");
     Tab.iso2022jp = registry_index("ISO-2022-JP");
     Tab.windows1252 = registry_index("Windows-1252");
+    Tab.windows1258 = registry_index("Windows-1258");
+    ToneTable& t = Tab.tones;
+    std::memset(&t, 0, sizeof t);
+    std::memset(t.mark, -1, sizeof t.mark);
+    if (Tab.windows1258 < 0) return;
+    const uint32_t* page = encodings[Tab.windows1258].descriptor.to_unicode;
+    const uint16_t marks[5] = {0x0300, 0x0301, 0x0303, 0x0309, 0x0323};
+    for (uint32_t b = 0; b < 256; b++) {
+        for (int32_t m = 0; m < 5; m++) {
+            if (page[b] == marks[m]) t.mark[b] = int8_t(m);
+            for (const DetectTone& row : detect_tones) {
+                if (row.base != page[b] || row.mark != marks[m]) continue;
+                int32_t n = charconv_utf8_encode(row.composed, utf8);
+                text_model_symbols(utf8, n, sym);
+                t.composed[b][m] = sym[1];
+            }
+        }
+    }
 }
 
 bool enabled(int16_t index) { return index >= 0 && encodings[index].enabled; }
@@ -109,12 +136,35 @@ struct Scratch {
 };
 thread_local Scratch S;
 
+// Windows-1258's symbols, a letter and the tone mark after it being one symbol.
+int32_t tone_symbols(const uint8_t* bytes, int32_t len, uint16_t* o, int32_t* new_ascii) {
+    const ByteTable& t = Tab.bytes[Tab.windows1258];
+    const ToneTable& tones = Tab.tones;
+    int32_t n = 0, fresh = 0;
+    o[n++] = 0;
+    for (int32_t i = 0; i < len; i++) {
+        const uint8_t b = bytes[i];
+        if (t.undefined[b] && !(b >= 0x80 && b <= 0x9F)) return -1;
+        const int32_t m = tones.mark[b];
+        if (m >= 0 && i > 0 && tones.composed[bytes[i - 1]][m] != 0 && o[n - 1] == t.symbol[bytes[i - 1]]) {
+            o[n - 1] = tones.composed[bytes[i - 1]][m];
+            continue;
+        }
+        o[n++] = t.symbol[b];
+        fresh += t.new_ascii[b];
+    }
+    o[n++] = 0;
+    *new_ascii = fresh;
+    return n;
+}
+
 // The model symbols of bytes read as one encoding into out, or -1 when they are not well-formed
 // in it. new_ascii counts the bytes of 0x80 and above that became ASCII characters.
 int32_t read_symbols(const Reading& r, const uint8_t* bytes, int32_t len,
                      std::vector<uint16_t>& out, int32_t* new_ascii) {
     *new_ascii = 0;
     if (out.size() < size_t(len) + 2) out.resize(size_t(len) + 2);
+    if (r.single && r.encoding == Tab.windows1258) return tone_symbols(bytes, len, out.data(), new_ascii);
     if (r.single) {
         const ByteTable& t = Tab.bytes[r.encoding];
         uint16_t* o = out.data();
