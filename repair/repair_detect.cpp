@@ -23,7 +23,8 @@ constexpr int32_t SAMPLE_BYTES = 8192;      // bytes judged in full; more only s
 constexpr int32_t PRUNE_BYTES = 768;        // bytes every reading is priced on first
 constexpr int32_t KEEP = 6;                 // readings carried from the prune to the full sample
 constexpr int32_t PRUNE_MARGIN = 4000;      // hundredths of a bit behind the prune's best
-constexpr int32_t LANGUAGE_SYMBOLS = 768;   // symbols a reading's language is chosen on
+constexpr int32_t LANGUAGE_SYMBOLS = 256;   // symbols a reading's language is chosen on
+constexpr int32_t SHORTLIST = 4;            // languages tried on a script's later readings
 constexpr int32_t UTF8_DECISIVE = 2;        // multi-byte characters that make UTF-8 a fact
 constexpr double CONFIDENCE_SCALE = 400.0;  // hundredths of a bit per unit of the logistic
 constexpr int32_t CONTEXT = 8;              // ASCII bytes kept on each side of a sampled run
@@ -189,22 +190,57 @@ int32_t read_symbols(const Reading& r, const uint8_t* bytes, int32_t len,
     return text_model_symbols(S.text.data(), n, out.data());
 }
 
+// The languages the first reading of a script found likeliest: the readings after it in that
+// script differ from it in a few characters, and are judged under the same few languages.
+struct Shortlist {
+    int32_t script = -1;
+    int32_t count = 0;
+    int32_t models[SHORTLIST];
+};
+
 // The cost of the symbols under the best of the models of their main script, the language being
-// chosen on a prefix when the text is long.
-int32_t judge(const uint16_t* sym, int32_t count, int32_t bound, int16_t* model) {
-    const ModelList list = text_model_candidates(text_model_main_script(sym, count));
+// chosen on a prefix when the text is long, or among the shortlist of a reading before them.
+int32_t judge(const uint16_t* sym, int32_t count, int32_t bound, Shortlist& shortlist,
+              int16_t* model) {
+    const int32_t script = text_model_main_script(sym, count);
+    ModelList list = text_model_candidates(script);
+    uint16_t mine[SHORTLIST];
+    if (shortlist.script == script) {
+        for (int32_t k = 0; k < shortlist.count; k++) mine[k] = uint16_t(shortlist.models[k]);
+        list = {mine, shortlist.count};
+    }
+    const bool choose = shortlist.script != script;
     const int32_t probe = std::min(count, LANGUAGE_SYMBOLS);
     int32_t best = TEXT_MODEL_UNBOUNDED, chosen = -1;
+    int32_t kept = 0, costs[SHORTLIST];
+    int32_t models[SHORTLIST];
     for (int32_t k = 0; k < list.count; k++) {
-        const int32_t limit = probe == count ? std::min(best, bound) : best;
+        // While choosing the shortlist a model must beat its last member, not only the best.
+        const int32_t worst = kept == SHORTLIST ? costs[SHORTLIST - 1] : TEXT_MODEL_UNBOUNDED;
+        const int32_t limit = choose ? worst : probe == count ? std::min(best, bound) : best;
         const int32_t c = text_model_cost(list.models[k], sym, probe, limit);
         if (c < best) {
             best = c;
             chosen = list.models[k];
         }
+        if (choose && c < worst) {
+            int32_t at = kept < SHORTLIST ? kept++ : SHORTLIST - 1;
+            while (at > 0 && costs[at - 1] > c) {
+                costs[at] = costs[at - 1];
+                models[at] = models[at - 1];
+                at--;
+            }
+            costs[at] = c;
+            models[at] = list.models[k];
+        }
+    }
+    if (choose) {
+        shortlist.script = script;
+        shortlist.count = kept;
+        std::copy(models, models + kept, shortlist.models);
     }
     *model = int16_t(chosen);
-    if (chosen < 0) return bound + 1;
+    if (chosen < 0 || best > bound) return bound + 1;
     return probe == count ? best : text_model_cost(chosen, sym, count, bound);
 }
 
@@ -387,6 +423,7 @@ int32_t detect_encodings(const uint8_t* bytes, int32_t len, DetectGuess* out, in
 
     // The full judgement of the few that came closest, each under the languages of its script.
     int32_t judged = 0, top = TEXT_MODEL_UNBOUNDED;
+    Shortlist shortlist;
     const int32_t cut = S.readings[0].cost + PRUNE_MARGIN;
     for (Reading& r : S.readings) {
         if (judged == KEEP || r.cost > cut) break;
@@ -400,7 +437,7 @@ int32_t detect_encodings(const uint8_t* bytes, int32_t len, DetectGuess* out, in
         const int32_t fixed = r.fixed + new_ascii * PRIOR_NEW_ASCII;
         const int32_t bound = top >= TEXT_MODEL_UNBOUNDED / 2 ? TEXT_MODEL_UNBOUNDED
                                                               : (top + 2 * PRUNE_MARGIN - fixed) * 2 / 25 + 1;
-        const int32_t c = bound < 0 ? bound + 1 : judge(sym.data(), count, bound, &r.model);
+        const int32_t c = bound < 0 ? bound + 1 : judge(sym.data(), count, bound, shortlist, &r.model);
         r.cost = c > bound ? TEXT_MODEL_UNBOUNDED / 2 + r.cost / 4 : hundredths(c) + fixed;
         r.slot = judged++;
         top = std::min(top, r.cost);
