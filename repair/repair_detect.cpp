@@ -17,8 +17,9 @@
 
 namespace {
 
-// The deciding constants, as measured by tools/tune_detect.py on the training part's calibration
-// slice (its output prints the curves they were read from).
+// The deciding constants, checked with tools/tune_detect.py on files made from the training
+// part's calibration slice (accuracy per set and size, and the margin curve, at these values).
+// CONFIDENCE_SCALE is not yet fitted to that curve.
 constexpr int32_t SAMPLE_BYTES = 8192;      // bytes judged in full; more only slows the answer
 constexpr int32_t PRUNE_BYTES = 768;        // bytes every reading is priced on first
 constexpr int32_t KEEP = 6;                 // readings carried from the prune to the full sample
@@ -445,8 +446,11 @@ int32_t detect_encodings(const uint8_t* bytes, int32_t len, DetectGuess* out, in
     // The readings not judged in full keep their prune estimate, behind every judged one.
     for (Reading& r : S.readings)
         if (r.slot < 0) r.cost = TEXT_MODEL_UNBOUNDED / 2 + r.cost / 4;
-    std::stable_sort(S.readings.begin(), S.readings.end(),
-                     [](const Reading& a, const Reading& b) { return a.cost < b.cost; });
+    // Equal costs are one reading of the bytes in two sets (ISO-8859-2 and Windows-1250 for
+    // Czech without š, ž, ť): the Windows page, the one met more often, is named first.
+    std::stable_sort(S.readings.begin(), S.readings.end(), [](const Reading& a, const Reading& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.sloppy > b.sloppy;
+    });
 
     // Confidence: the margin to the next reading that is a different text (ISO-8859-1 and
     // Windows-1252 reading the same bytes the same way are one answer).
