@@ -44,7 +44,8 @@ MIN_SCRIPT_CHARS = 5000 # characters for a script's background model
 BETA = 20.0             # pseudo-counts pulling a language's unigrams towards the pooled ones
 D = 0.75                # absolute discount of the bigram counts
 MIN_PAIR = 2            # occurrences for a pair to be stored
-MAX_ENTRIES = 393216    # 3/4 of 2^19 slots: the table stays within 2.5 MiB
+SLOTS = 1 << 20         # three bytes each: the table takes 3 MiB
+MAX_ENTRIES = SLOTS * 3 // 4
 UNIT = 8                # cost units per bit
 MAX_COST = 255
 DEV_SLICE = 10          # one line in DEV_SLICE of the training part is kept for calibration
@@ -115,8 +116,10 @@ def is_dev(text):
 
 
 def base_language(tag):
-    tag = tag.replace("_", "-").split("@")[0]
-    return tag.split("-")[0].lower()
+    """The language and, when it has one, its script subtag ("sr-Latn", "zh-Hant"); regions go."""
+    parts = tag.replace("_", "-").split("@")[0].split("-")
+    script = [p for p in parts[1:] if len(p) == 4 and p.isalpha()]
+    return parts[0].lower() + ("-" + script[0].title() if script else "")
 
 
 def main_script(text):
@@ -243,10 +246,13 @@ def build(corpus):
         def uni_p(b):
             return (uni[b] + BETA * 2.0 ** (-pooled_cost[b] / UNIT)) / (total + BETA)
         for b, n in uni.items():
-            if b == bad_id:
+            # A symbol seen once is priced well enough by the fallback.
+            if b == bad_id or n < 2:
                 continue
             entries[key_of(m, UNIGRAM_KEY, b)] = quantise(-math.log2(uni_p(b)))
         for a, ta in follow_total.items():
+            if ta < 3:
+                continue
             back = D * follow_types[a] / ta
             entries[key_of(m, a, BACKOFF_KEY)] = quantise(-math.log2(back))
         for (a, b), n in bi.items():
@@ -262,7 +268,10 @@ def build(corpus):
             pairs.append((n / total, key_of(m, a, b), q))
         model_rows.append((name, kind, quantise(unseen_bits), total, texts))
     pairs.sort(key=lambda p: (-p[0], p[1]))
-    for n, key, q in pairs[:max(0, MAX_ENTRIES - len(entries))]:
+    room = MAX_ENTRIES - len(entries)
+    print(f"{len(entries)} unigram and back-off entries, {len(pairs)} pairs, {max(0, room)} stored",
+          file=sys.stderr)
+    for n, key, q in pairs[:max(0, room)]:
         entries[key] = q
     return ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models
 
@@ -330,15 +339,14 @@ def pack(corpus):
         symbol_script[class_base + s] = s
     masks = script_masks(model_rows, symbol_script)
 
-    # The hashed table: a power of two of slots, at most 3/4 full, linear probing.
-    size = 1
-    while size * 3 < len(entries) * 4:
-        size *= 2
+    # The hashed table: SLOTS slots, at most 3/4 full, linear probing.
+    size = SLOTS
+    assert len(entries) <= MAX_ENTRIES, len(entries)
     checks = [0] * size
     values = [0] * size
     for key in sorted(entries):
         h = fnv(key)
-        check = (h >> 32) | 1
+        check = (h >> 48) | 1
         i = h & (size - 1)
         while checks[i]:
             i = (i + 1) & (size - 1)
@@ -361,7 +369,7 @@ def pack(corpus):
     out += bytes(member_cost)
     while len(out) % 4:
         out.append(0)
-    out += struct.pack(f"<{size}I", *checks)
+    out += struct.pack(f"<{size}H", *checks)
     out += bytes(values)
     digest = hashlib.sha256(bytes(out)).hexdigest()
 
@@ -415,10 +423,11 @@ constexpr uint64_t BYTES = {len(out)};
 //                symbol stands for (the digits' symbol, a script's rare letters), added to
 //                every cost of the symbol
 //   (zero bytes up to a multiple of 4)
-//   uint32       key check of each slot x SLOTS (0: empty)
+//   uint16       key check of each slot x SLOTS (0: empty)
 //   uint8        cost of each slot x SLOTS
 // A slot's key is (model << 32 | a << 16 | b), hashed by FNV-1a over its five low bytes; the
-// slot is the hash's low bits, the check its high 32 bits with the lowest bit set.
+// slot is the hash's low bits, the check its high 16 bits with the lowest bit set (two keys
+// that share a slot's chain and a check are one in 65,536: such a pair takes the other's cost).
 struct ModelRow {{
     char name[16];      // a language ("de"), or "*" and a script for a script's background
     uint8_t kind;       // 0 language, 1 script background

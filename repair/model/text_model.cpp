@@ -26,7 +26,7 @@ struct Tables {
     const uint8_t* member;
     const uint16_t* checks;
     const uint8_t* values;
-    // Models by the main script of a text; Common takes the script backgrounds.
+    // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
 };
 Tables T;
@@ -118,7 +118,7 @@ void text_model_init() {
         const L::ModelRow& row = T.models[m];
         for (uint32_t s = 0; s < 64; s++)
             if ((row.scripts >> s) & 1) T.by_script[s].push_back(uint16_t(m));
-        if (row.kind == 1) T.by_script[L::SCRIPT_COMMON].push_back(uint16_t(m));
+        T.by_script[L::SCRIPT_COMMON].push_back(uint16_t(m));
     }
     Ready = true;
 }

@@ -4,8 +4,8 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 20000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 5430704 bytes, sha256 69accecf6a46031ea0a30b42ec2363f0a538fa1cea6860ec8260cdacf86ef8a6
-// 9832 symbols, 157 models, 422338 table entries in 1048576 slots.
+// text_model.bin: 3333552 bytes, sha256 60023f5ccb486a90e4d01a4207ff6d41eb9684e73860140ddc30253bb4700df9
+// 9832 symbols, 157 models, 786432 table entries in 1048576 slots.
 //
 // Models (number, name, kind, symbols counted):
 //     0 af              language     154156 symbols
@@ -185,7 +185,7 @@ constexpr uint32_t SCRIPT_BAD = 43;
 constexpr uint32_t SCRIPT_LATIN = 0;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 5430704;
+constexpr uint64_t BYTES = 3333552;
 
 // The file, little-endian, in this order:
 //   Header       8 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
@@ -200,10 +200,11 @@ constexpr uint64_t BYTES = 5430704;
 //                symbol stands for (the digits' symbol, a script's rare letters), added to
 //                every cost of the symbol
 //   (zero bytes up to a multiple of 4)
-//   uint32       key check of each slot x SLOTS (0: empty)
+//   uint16       key check of each slot x SLOTS (0: empty)
 //   uint8        cost of each slot x SLOTS
 // A slot's key is (model << 32 | a << 16 | b), hashed by FNV-1a over its five low bytes; the
-// slot is the hash's low bits, the check its high 32 bits with the lowest bit set.
+// slot is the hash's low bits, the check its high 16 bits with the lowest bit set (two keys
+// that share a slot's chain and a check are one in 65,536: such a pair takes the other's cost).
 struct ModelRow {
     char name[16];      // a language ("de"), or "*" and a script for a script's background
     uint8_t kind;       // 0 language, 1 script background
