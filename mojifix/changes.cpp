@@ -69,7 +69,7 @@ bool color_wanted(int32_t color_option) {
 }
 
 void emit_change(Job* job, const uint8_t* before, int32_t before_len, const uint8_t* after,
-                 int32_t after_len, int64_t line, int32_t end) {
+                 int32_t after_len, int64_t line, int32_t end, int32_t after_end) {
     int32_t prefix, suffix;
     common_ends(before, before_len, after, after_len, &prefix, &suffix);
     if (Fix.mode == FIX_MODE_CHECK) {
@@ -87,6 +87,7 @@ void emit_change(Job* job, const uint8_t* before, int32_t before_len, const uint
     // applies alone (patch -p0) and the records of parallel workers need no shared state.
     const char* eol = end == LINE_END_CRLF ? "\r\n" : end == LINE_END_CR ? "\r" : "\n";
     const char* no_eol = end == LINE_END_NONE ? "\\ No newline at end of file\n" : "";
+    const char* after_eol = after_end == LINE_END_CRLF ? "\r\n" : after_end == LINE_END_CR ? "\r" : "\n";
     if (Run.color) text(job, BOLD);
     text(job, "--- ");
     text(job, Run.name);
@@ -107,6 +108,6 @@ void emit_change(Job* job, const uint8_t* before, int32_t before_len, const uint
     text(job, no_eol);
     text(job, "+");
     highlighted(job, after, after_len, prefix, suffix, GREEN);
-    text(job, eol);
+    text(job, after_eol);
     text(job, no_eol);
 }

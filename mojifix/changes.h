@@ -7,9 +7,10 @@
 #include "job.h"
 
 // Appends the record of a line that the repair changed: "NAME:LINE: BEFORE → AFTER" for --check,
-// a hunk with its own header for --diff. `end` is the line's LINE_END_ value.
+// a hunk with its own header for --diff. The ends are LINE_END_ values: the line's, and what the
+// output gives it.
 void emit_change(Job* job, const uint8_t* before, int32_t before_len, const uint8_t* after,
-                 int32_t after_len, int64_t line, int32_t end);
+                 int32_t after_len, int64_t line, int32_t end, int32_t after_end);
 
 // The bytes that two texts share at their start and at their end, cut back to whole UTF-8
 // characters, the two never overlapping: what lies between differs.

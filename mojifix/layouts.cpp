@@ -227,11 +227,16 @@ void fix_line(Job* job, const uint8_t* input, int32_t input_len) {
     FixState* state = static_cast<FixState*>(job->state);
     FixedLine fixed = fix_line_text(fix_line_policy(), input, input_len, state->work);
     const RepairResult& r = fixed.repair;
-    if (fixed.changed) Lines_changed.fetch_add(1, std::memory_order_relaxed);
+    // The line-break fix changes a CR LF or CR line end to LF.
+    int32_t end_after = job->line_end;
+    if ((Fix.fixes & TEXT_FIX_LINE_BREAKS) && (end_after == LINE_END_CRLF || end_after == LINE_END_CR))
+        end_after = LINE_END_LF;
+    bool changed = fixed.changed || end_after != job->line_end;
+    if (changed) Lines_changed.fetch_add(1, std::memory_order_relaxed);
     if (Fix.mode != FIX_MODE_REPAIR) {
-        if (fixed.changed)
+        if (changed)
             emit_change(job, input, input_len, fixed.text, fixed.len, job->line_number,
-                        job->line_end);
+                        job->line_end, end_after);
     } else if (Fix.format == FIX_FORMAT_JSON) {
         emit_json(job, input, input_len, r);
     } else if (Fix.top > 0) {

@@ -109,3 +109,30 @@ TEST(mojifix_check_test, colour_on_a_terminal_only) {
     EXPECT_EQ(fix({"--check", "--color=always", "-t", GARBLED}).out, coloured + "\n");
     EXPECT_NE(fix({"--diff", "--color", "always", "-t", GARBLED}).out.find(green), std::string::npos);
 }
+
+TEST(mojifix_check_test, text_fixes_end_to_end) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string in, out;
+    } cases[] = {
+        // References are undone before the repair: what they spell may be mojibake.
+        {{"--fix-entities"}, "caf&Atilde;&copy; &amp; cr&egrave;me\n", "café & crème\n"},
+        {{}, "caf&eacute;\n", "caf&eacute;\n"},  // every fix is off unless asked
+        {{"--fix-escapes"}, "\x1B[1mbold\x1B[0m\n", "bold\n"},
+        {{"--fix-quotes", "--fix-ligatures"}, "\xE2\x80\x9C\xEF\xAC\x81ne\xE2\x80\x9D\n", "\"fine\"\n"},
+        {{"--fix-width"}, "\xEF\xBC\xA1\xEF\xBC\xA2\n", "AB\n"},
+        {{"--fix-nfc"}, "e\xCC\x81\n", "\xC3\xA9\n"},
+        {{"--fix-controls"}, "a\x01" "b\tc\n", "ab\tc\n"},
+        {{"--fix-line-breaks"}, "a\r\nb\rc\xE2\x80\xA8" "d\n", "a\nb\nc\nd\n"},
+        {{"--fix-all"}, "\xEF\xAC\x81 caf\xC3\x83\xC2\xA9 &quot;x&quot;\r\n", "fi café \"x\"\n"},
+    };
+    for (const Case& c : cases) {
+        ToolResult r = fix(c.args, c.in);
+        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(r.status, 0);
+    }
+    // A line whose only change is its line end is a change too.
+    ToolResult d = fix({"--diff", "--fix-line-breaks"}, "a\r\nb\n");
+    EXPECT_EQ(d.out, "--- (standard input)\n+++ (standard input)\n@@ -1 +1 @@\n-a\r\n+a\n");
+    EXPECT_EQ(d.status, 1);
+}
