@@ -71,7 +71,7 @@ class Mojifix:
                      f"{len(lines)} lines")
         return records
 
-    def _timed(self, cmd, stdout=subprocess.PIPE):
+    def _timed(self, cmd, stdout=subprocess.PIPE, check=True):
         start = time.time()
         before = os.times()
         proc = subprocess.run(cmd, stdout=stdout, stderr=subprocess.PIPE)
@@ -79,7 +79,7 @@ class Mojifix:
         self.wall += time.time() - start
         self.cpu += (after.children_user - before.children_user +
                      after.children_system - before.children_system)
-        if proc.returncode not in (0, 1):
+        if check and proc.returncode not in (0, 1):
             sys.exit(f"eval_repair: {' '.join(cmd[:4])}... failed ({proc.returncode}): "
                      f"{proc.stderr.decode(errors='replace')[:500]}")
         return proc.stdout, proc.stderr
@@ -165,17 +165,19 @@ def eval_repairs(rows, fix, per_path, show, report, numbers):
             failures[case.path].append((case, rec.get("output")))
     total = [sum(s[i] for s in stats.values()) for i in range(3)]
     report.append("REPAIRS (garbled with Python's codecs; right = the original line)")
-    report.append(f"    {'path':<28}{'cases':>6}{'top-1':>9}{'top-10':>9}")
-    for path, s in stats.items():
-        if s[0]:
-            report.append(f"    {path:<28}{s[0]:>6}{pct(s[1], s[0]):>9}{pct(s[2], s[0]):>9}")
+    head = f"{'path':<27}{'cases':>6}{'top-1':>8}{'top-10':>8}"
+    report.append(f"    {head}    {head}")
+    cells = [f"{path:<27}{s[0]:>6}{pct(s[1], s[0]):>8}{pct(s[2], s[0]):>8}"
+             for path, s in stats.items() if s[0]]
+    half = (len(cells) + 1) // 2
+    for left, right in zip(cells[:half], cells[half:] + [""]):
+        report.append(f"    {left}    {right}".rstrip())
     used = [s for s in stats.values() if s[0]]
     macro1 = sum(s[1] / s[0] for s in used) / len(used)
     macro10 = sum(s[2] / s[0] for s in used) / len(used)
-    report.append(f"    {'all cases':<28}{total[0]:>6}{pct(total[1], total[0]):>9}"
-                  f"{pct(total[2], total[0]):>9}")
-    report.append(f"    {'mean of the paths':<28}{len(used):>6}{100 * macro1:>8.2f}%"
-                  f"{100 * macro10:>8.2f}%")
+    report.append(f"    {'all cases':<27}{total[0]:>6}{pct(total[1], total[0]):>8}"
+                  f"{pct(total[2], total[0]):>8}    {'mean of the ' + str(len(used)) + ' paths':<33}"
+                  f"{100 * macro1:>7.2f}%{100 * macro10:>7.2f}%")
     numbers["repairs"] = {"cases": total[0], "top1": total[1], "top10": total[2],
                           "macro_top1": macro1, "macro_top10": macro10,
                           "paths": {p: {"cases": s[0], "top1": s[1], "top10": s[2]}
@@ -184,8 +186,11 @@ def eval_repairs(rows, fix, per_path, show, report, numbers):
         report.append(f"  failures (up to {show['failures']} per path):")
         for path, fails in failures.items():
             for case, out in fails[:show["failures"]]:
-                report.append(f"    {path} {case.lang}: "
-                              f"{case.garbled.decode('utf-8', 'backslashreplace')!r}\n"
+                try:
+                    shown = repr(case.garbled.decode("utf-8"))
+                except UnicodeDecodeError:
+                    shown = repr(case.garbled)
+                report.append(f"    {path} {case.lang}: {shown}\n"
                               f"      want {case.accepted[0]!r}\n      got  {out!r}")
     report.append("")
     return cases
@@ -200,10 +205,18 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
     log(f"detect: {len(files)} files")
     answers = {}
     batch = 200
+    json_format = True      # -F json where the binary takes it with --detect, else its text
     for i in range(0, len(files), batch):
         paths = [f.path for f in files[i:i + batch]]
-        out, _ = fix._timed([fix.binary, "--detect"] + paths)
-        answers.update(detect_files.parse_detect(out.decode("utf-8", "replace"), paths))
+        got = {}
+        if json_format:
+            out, _ = fix._timed([fix.binary, "--detect", "-F", "json"] + paths, check=False)
+            got = detect_files.parse_detect(out.decode("utf-8", "replace"), paths)
+            json_format = bool(got)
+        if not json_format:
+            out, _ = fix._timed([fix.binary, "--detect"] + paths)
+            got = detect_files.parse_detect(out.decode("utf-8", "replace"), paths)
+        answers.update(got)
     by_size = collections.defaultdict(lambda: [0, 0])
     by_family = collections.defaultdict(lambda: collections.defaultdict(lambda: [0, 0]))
     wrong = []
@@ -248,10 +261,18 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
 # Speed
 
 def run_rusage(cmd, stdout=subprocess.DEVNULL):
-    start = time.time()
-    proc = subprocess.Popen(cmd, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.time() - start
+    """(wall s, CPU s, peak RSS KiB, status) of one run. GNU time measures it where present:
+    a child forked from this Python process would report the parent's peak RSS as its own."""
+    with tempfile.NamedTemporaryFile(prefix="mojifix-eval-time-", mode="r") as t:
+        timer = ["/usr/bin/time", "-f", "%e %U %S %M", "-o", t.name] \
+            if os.access("/usr/bin/time", os.X_OK) else []
+        start = time.time()
+        proc = subprocess.Popen(timer + cmd, stdout=stdout, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.time() - start
+        if timer:
+            fields = t.read().split()[-4:]
+            return float(fields[0]), float(fields[1]) + float(fields[2]), int(fields[3]), status
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, status
 
 
@@ -342,7 +363,7 @@ def main():
     rows = load_part(args.corpus, args.part)
     fix = Mojifix(args.mojifix, args.jobs)
     show = {"details": args.part == "train",     # never a held-out line on the screen
-            "lines": args.show, "failures": max(1, args.show // 20), "langs": 25}
+            "lines": args.show, "failures": max(1, args.show // 20), "langs": 15}
     langs = {lang for lang, _, _ in rows}
     report = [f"mojifix evaluation on the {args.part} part of {args.corpus}: {len(rows)} lines "
               f"in {len(langs)} languages; {args.mojifix}", ""]
