@@ -93,6 +93,7 @@ def pct(a, b):
 # Clean lines
 
 def eval_clean(rows, fix, want, show, report, numbers):
+    source_of = {(lang, text): source.split(":")[0] for lang, source, text in rows}
     non_ascii = [(lang, text) for lang, _, text in rows if not text.isascii()]
     ascii_rows = sorted(((lang, text) for lang, _, text in rows if text.isascii()),
                         key=lambda r: order_key("clean", r[1]))
@@ -102,9 +103,12 @@ def eval_clean(rows, fix, want, show, report, numbers):
     records = fix.run_json([t.encode("utf-8") for _, t in chosen])
     per = collections.defaultdict(lambda: [0, 0, collections.Counter(), collections.Counter()])
     changed = []
+    by_source = collections.defaultdict(lambda: [0, 0])
     for (lang, text), rec in zip(chosen, records):
         p = per[lang]
         p[0] += 1
+        by_source[source_of[(lang, text)]][0] += 1
+        by_source[source_of[(lang, text)]][1] += rec.get("output") != text
         p[2].update(scripts_of(text))
         if rec.get("output") != text:
             p[1] += 1
@@ -119,6 +123,8 @@ def eval_clean(rows, fix, want, show, report, numbers):
                   f"(non-ASCII {n_changed - n_changed_ascii} = "
                   f"{pct(n_changed - n_changed_ascii, len(non_ascii)).strip()}, ASCII "
                   f"{n_changed_ascii})")
+    report.append("  by source: " + ", ".join(
+        f"{src} {c[1]}/{c[0]} = {pct(c[1], c[0]).strip()}" for src, c in sorted(by_source.items())))
     langs = sorted(per, key=lambda l: (-per[l][1] / per[l][0], l))
     hit = [l for l in langs if per[l][1]]
     report.append(f"  languages with a changed line: {len(hit)} of {len(per)}"
@@ -134,6 +140,8 @@ def eval_clean(rows, fix, want, show, report, numbers):
                       "changed lines")
     numbers["clean"] = {"lines": len(chosen), "non_ascii": len(non_ascii), "ascii": n_ascii,
                         "changed": n_changed, "changed_ascii": n_changed_ascii,
+                        "sources": {src: {"lines": c[0], "changed": c[1]}
+                                    for src, c in by_source.items()},
                         "languages": {l: {"lines": per[l][0], "changed": per[l][1]}
                                       for l in sorted(per)}}
     if show["details"] and changed:
@@ -220,9 +228,12 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
     by_size = collections.defaultdict(lambda: [0, 0])
     by_family = collections.defaultdict(lambda: collections.defaultdict(lambda: [0, 0]))
     wrong = []
+    by_encoding = collections.defaultdict(lambda: collections.defaultdict(lambda: [0, 0]))
     for f in files:
         answer = answers.get(f.path)
         ok = detect_files.right(f, answer, aliases)
+        by_encoding[f.encoding][f.size_label][0] += 1
+        by_encoding[f.encoding][f.size_label][1] += ok
         for key in (f.size_label, "all"):
             by_size[key][0] += 1
             by_size[key][1] += ok
@@ -246,7 +257,9 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
         "files": by_size["all"][0], "right": by_size["all"][1],
         "sizes": {s: {"files": by_size[s][0], "right": by_size[s][1]} for s in sizes},
         "families": {fam: {s: {"files": c[s][0], "right": c[s][1]} for s in sizes if c[s][0]}
-                     for fam, c in by_family.items()}}
+                     for fam, c in by_family.items()},
+        "encodings": {enc: {s: {"files": n, "right": r} for s, (n, r) in c.items()}
+                      for enc, c in by_encoding.items()}}
     if show["details"] and wrong:
         report.append(f"  wrong guesses (first {min(len(wrong), show['lines'])}):")
         for f, answer in wrong[:show["lines"]]:
