@@ -2,6 +2,7 @@
 #include "convert.h"
 
 #include <cstring>
+#include <memory>
 
 #include "charconv.h"
 #include "options.h"
@@ -35,50 +36,59 @@ size_t piece_end(const charconv_encoding* e, const uint8_t* d, size_t start, siz
     }
 }
 
-// Appends the UTF-8 of d[start, end) read as e; U+FFFD for what does not decode.
-void decode_into(const charconv_encoding* e, const uint8_t* d, size_t start, size_t end,
-                 Converted* out) {
-    size_t at = out->text.size();
+// One conversion: the sink, a buffer for a decoded piece, and the count of pieces with U+FFFD.
+struct Decoder {
+    const ConvertSink& sink;
+    std::unique_ptr<uint8_t[]> buf{new uint8_t[3 * PIECE + 16]};
+    int64_t replaced = 0;
+};
+
+// Writes the UTF-8 of d[start, end) (at most PIECE bytes) read as e; U+FFFD for what does not
+// decode.
+void decode_piece(const charconv_encoding* e, const uint8_t* d, size_t start, size_t end,
+                  Decoder* dec) {
     size_t len = end - start;
-    out->text.resize(at + len * 3 + 16);
     int32_t errors = 0;
-    int32_t got = charconv_decode(e, d + start, int32_t(len), out->text.data() + at,
-                                  int32_t(len * 3 + 16), 1, &errors);
-    out->replaced += errors;
-    out->text.resize(at + size_t(got > 0 ? got : 0));
+    int32_t got = charconv_decode(e, d + start, int32_t(len), dec->buf.get(),
+                                  int32_t(3 * PIECE + 16), 1, &errors);
+    dec->replaced += errors;
+    if (got > 0) dec->sink.write(dec->sink.arg, dec->buf.get(), size_t(got));
 }
 
 void decode_whole(const charconv_encoding* e, const uint8_t* d, size_t start, size_t n,
-                  Converted* out) {
-    out->text.reserve(n - start + n / 8);
+                  Decoder* dec) {
     while (start < n) {
         size_t end = piece_end(e, d, start, n);
-        decode_into(e, d, start, end, out);
+        decode_piece(e, d, start, end, dec);
         start = end;
     }
 }
 
-// A mixed file: UTF-8 lines as they are, the others decoded with the legacy page.
+// A mixed file: UTF-8 lines as they are (runs of them written at once), the others decoded
+// with the legacy page.
 void decode_mixed(const charconv_encoding* legacy, const uint8_t* d, size_t start, size_t n,
-                  Converted* out) {
-    out->text.reserve(n - start + n / 8);
+                  Decoder* dec) {
+    size_t kept = start;  // the start of the run of UTF-8 lines not yet written
     while (start < n) {
         const void* nl = std::memchr(d + start, '\n', n - start);
         size_t end = nl != nullptr ? size_t(static_cast<const uint8_t*>(nl) - d) + 1 : n;
         size_t len = end - start;
-        if (len < 0x7FFFFFFF && charconv_is_valid_utf8(d + start, int32_t(len)))
-            out->text.insert(out->text.end(), d + start, d + end);
-        else
-            decode_whole(legacy, d, start, end, out);
+        if (len >= 0x7FFFFFFF || !charconv_is_valid_utf8(d + start, int32_t(len))) {
+            if (start > kept) dec->sink.write(dec->sink.arg, d + kept, start - kept);
+            decode_whole(legacy, d, start, end, dec);
+            kept = end;
+        }
         start = end;
     }
+    if (n > kept) dec->sink.write(dec->sink.arg, d + kept, n - kept);
 }
 
 }  // namespace
 
-bool convert_to_utf8(const uint8_t* d, size_t n, int32_t from, Converted* out) {
-    out->text.clear();
+bool convert_to_utf8(const uint8_t* d, size_t n, int32_t from, const ConvertSink& sink,
+                     Converted* out) {
     out->replaced = 0;
+    Decoder dec{sink};
     if (from != FROM_AUTO) {
         out->decided = {};
         out->decided.encoding = from;
@@ -89,7 +99,8 @@ bool convert_to_utf8(const uint8_t* d, size_t n, int32_t from, Converted* out) {
         size_t skip = 0;
         if (marks.bom > 0 && e->kind != CHARCONV_SINGLE_BYTE) {
             int32_t k = encodings[marks.encoding].descriptor.kind;
-            bool same = k == e->kind || (e->kind == CHARCONV_UTF16 && (k == CHARCONV_UTF16BE || k == CHARCONV_UTF16LE)) ||
+            bool same = k == e->kind ||
+                        (e->kind == CHARCONV_UTF16 && (k == CHARCONV_UTF16BE || k == CHARCONV_UTF16LE)) ||
                         (e->kind == CHARCONV_UTF32 && (k == CHARCONV_UTF32BE || k == CHARCONV_UTF32LE));
             if (same) {
                 skip = size_t(marks.bom);
@@ -98,32 +109,24 @@ bool convert_to_utf8(const uint8_t* d, size_t n, int32_t from, Converted* out) {
         }
         if (e->kind == CHARCONV_UTF16) e = &encodings[encoding_index("UTF-16BE")].descriptor;
         if (e->kind == CHARCONV_UTF32) e = &encodings[encoding_index("UTF-32BE")].descriptor;
-        decode_whole(e, d, skip, n, out);
+        decode_whole(e, d, skip, n, &dec);
+        out->replaced = dec.replaced;
         return true;
     }
     out->decided = decide_file_encoding(d, n);
     const FileEncoding& f = out->decided;
     switch (f.kind) {
-        case FILE_EMPTY: return true;
+        case FILE_EMPTY: break;
         case FILE_BINARY:
         case FILE_UNKNOWN: return false;
         case FILE_ASCII:
-        case FILE_UTF8: out->text.assign(d + f.bom, d + n); return true;
-        case FILE_UNICODE: decode_whole(&encodings[f.encoding].descriptor, d, size_t(f.bom), n, out); break;
-        case FILE_LEGACY: decode_whole(&encodings[f.legacy].descriptor, d, 0, n, out); break;
-        case FILE_MIXED: decode_mixed(&encodings[f.legacy].descriptor, d, 0, n, out); break;
+        case FILE_UTF8:
+            if (n > size_t(f.bom)) sink.write(sink.arg, d + f.bom, n - size_t(f.bom));
+            break;
+        case FILE_UNICODE: decode_whole(&encodings[f.encoding].descriptor, d, size_t(f.bom), n, &dec); break;
+        case FILE_LEGACY: decode_whole(&encodings[f.legacy].descriptor, d, 0, n, &dec); break;
+        case FILE_MIXED: decode_mixed(&encodings[f.legacy].descriptor, d, 0, n, &dec); break;
     }
-    if (f.kind == FILE_UNICODE) {
-        FileEncoding ends = {};
-        // The line ends of a UTF-16 or UTF-32 file, as the decoded text has them.
-        for (size_t i = 0; i < out->text.size(); i++) {
-            uint8_t c = out->text[i];
-            if (c == '\n') (i > 0 && out->text[i - 1] == '\r' ? ends.crlf : ends.lf)++;
-            else if (c == '\r' && (i + 1 == out->text.size() || out->text[i + 1] != '\n')) ends.cr++;
-        }
-        out->decided.lf = ends.lf;
-        out->decided.crlf = ends.crlf;
-        out->decided.cr = ends.cr;
-    }
+    out->replaced = dec.replaced;
     return true;
 }

@@ -61,6 +61,35 @@ void json_string(std::string* out, const char* s) {
     *out += '"';
 }
 
+// Counts the line ends of decoded text, across pieces.
+struct EndCounter {
+    FileEncoding* f;
+    bool after_cr = false;
+};
+
+void count_ends(void* arg, const uint8_t* b, size_t n) {
+    EndCounter* c = static_cast<EndCounter*>(arg);
+    for (size_t i = 0; i < n; i++) {
+        if (b[i] == '\n') {
+            (c->after_cr ? c->f->crlf : c->f->lf)++;
+        } else if (c->after_cr) {
+            c->f->cr++;
+        }
+        c->after_cr = b[i] == '\r';
+    }
+}
+
+// The decision for a file; the line ends of UTF-16 and UTF-32 are counted in its text.
+FileEncoding decide(const std::vector<uint8_t>& data) {
+    FileEncoding f = decide_file_encoding(data.data(), data.size());
+    if (f.kind != FILE_UNICODE) return f;
+    EndCounter counter{&f};
+    Converted c;
+    convert_to_utf8(data.data(), data.size(), f.encoding, {count_ends, &counter}, &c);
+    if (counter.after_cr) f.cr++;
+    return f;
+}
+
 std::string json_record(const char* name, const FileEncoding& f) {
     std::string out = "{\"file\":";
     json_string(&out, name);
@@ -102,9 +131,7 @@ int detect_files(int count, const char* const* paths, bool json) {
             status = 1;
             continue;
         }
-        Converted c;
-        convert_to_utf8(data.data(), data.size(), FROM_AUTO, &c);
-        const FileEncoding& f = c.decided;
+        const FileEncoding f = decide(data);
         if (json) {
             std::string record = json_record(name, f);
             std::fwrite(record.data(), 1, record.size(), stdout);

@@ -13,7 +13,7 @@
 namespace {
 
 // Bytes of the legacy lines the engine ranks, and the share of a file looked at for zero bytes.
-constexpr size_t LEGACY_SAMPLE = 1 << 20;
+constexpr size_t LEGACY_SAMPLE = 64 << 10;
 constexpr size_t WIDE_SAMPLE = 1 << 16;
 
 int32_t index_of(const char* name) { return encoding_index(name); }

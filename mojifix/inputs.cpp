@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "args_input.h"
@@ -44,8 +45,6 @@ void report_errno(const char* name, int err) {
 
 // Reads the whole descriptor. Returns 0 or an errno value.
 int read_all(int fd, std::vector<uint8_t>* data) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) data->reserve(size_t(st.st_size) + 1);
     uint8_t buf[1 << 16];
     for (;;) {
         ssize_t got = read(fd, buf, sizeof buf);
@@ -56,47 +55,86 @@ int read_all(int fd, std::vector<uint8_t>* data) {
     }
 }
 
-// --from: the file's text as UTF-8, in an anonymous file the stream path reads like any other.
-// Returns the new descriptor, or -1 after a message (the input is then read unconverted when
-// *fallback is set).
-int converted_descriptor(int fd, const char* name, bool* fallback) {
-    *fallback = false;
-    std::vector<uint8_t> data;
-    int err = read_all(fd, &data);
-    if (err != 0) {
-        report_errno(name, err);
-        return -1;
-    }
-    Converted c;
-    if (!convert_to_utf8(data.data(), data.size(), Fix.from, &c)) {
-        std::fprintf(stderr, "mojifix: %s: %s; left unconverted\n", name,
-                     c.decided.kind == FILE_BINARY ? "not text (NUL bytes)"
-                                                   : "no encoding reads it cleanly");
-        c.text = std::move(data);
-    }
-    if (c.replaced > 0)
-        std::fprintf(stderr, "mojifix: %s: bytes that are not %s written as U+FFFD\n", name,
-                     encodings[c.decided.kind == FILE_MIXED ? c.decided.legacy
-                                                             : c.decided.encoding]
-                         .descriptor.name);
-    int mem = memfd_create("mojifix", MFD_CLOEXEC);
-    if (mem < 0) {
-        report_errno(name, errno);
-        return -1;
-    }
-    for (size_t done = 0; done < c.text.size();) {
-        ssize_t w = write(mem, c.text.data() + done, c.text.size() - done);
+void write_to_pipe(void* arg, const uint8_t* bytes, size_t n) {
+    int fd = *static_cast<int*>(arg);
+    while (n > 0) {
+        ssize_t w = write(fd, bytes, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
+        if (w < 0) return;  // the reader is gone: the run is ending
+        bytes += w;
+        n -= size_t(w);
+    }
+}
+
+// --from: a whole file and its conversion to UTF-8, which a thread writes into a pipe while
+// the pipeline reads and repairs it from the other end.
+class Conversion {
+public:
+    ~Conversion() { finish(); }
+
+    // Reads (maps) the file and starts the conversion. Returns the descriptor to read the text
+    // from, or -1 after a message.
+    int start(int fd, const char* name) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                map_ = static_cast<const uint8_t*>(m);
+                size_ = size_t(st.st_size);
+            }
+        }
+        if (map_ == nullptr) {
+            int err = read_all(fd, &data_);
+            if (err != 0) {
+                report_errno(name, err);
+                return -1;
+            }
+        }
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
             report_errno(name, errno);
-            close(mem);
             return -1;
         }
-        done += size_t(w);
+        write_end_ = fds[1];
+        name_ = name;
+        thread_ = std::thread([this] { run(); });
+        return fds[0];
     }
-    lseek(mem, 0, SEEK_SET);
-    return mem;
-}
+
+    // Waits for the converter and releases the file.
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+        if (map_ != nullptr) munmap(const_cast<uint8_t*>(map_), size_);
+        map_ = nullptr;
+    }
+
+private:
+    void run() {
+        const uint8_t* d = map_ != nullptr ? map_ : data_.data();
+        size_t n = map_ != nullptr ? size_ : data_.size();
+        Converted c;
+        ConvertSink sink = {write_to_pipe, &write_end_};
+        if (!convert_to_utf8(d, n, Fix.from, sink, &c)) {
+            std::fprintf(stderr, "mojifix: %s: %s; left unconverted\n", name_,
+                         c.decided.kind == FILE_BINARY ? "not text (NUL bytes)"
+                                                       : "no encoding reads it cleanly");
+            write_to_pipe(&write_end_, d, n);
+        }
+        if (c.replaced > 0) {
+            int32_t from = c.decided.kind == FILE_MIXED ? c.decided.legacy : c.decided.encoding;
+            std::fprintf(stderr, "mojifix: %s: bytes that are not %s written as U+FFFD\n", name_,
+                         encodings[from].descriptor.name);
+        }
+        close(write_end_);
+    }
+
+    const uint8_t* map_ = nullptr;
+    size_t size_ = 0;
+    std::vector<uint8_t> data_;
+    int write_end_ = -1;
+    const char* name_ = "";
+    std::thread thread_;
+};
 
 // Runs one file (or standard input) on the pipeline. Returns false when it could not be read.
 bool run_file(const char* path, Totals* totals) {
@@ -114,9 +152,9 @@ bool run_file(const char* path, Totals* totals) {
         return false;
     }
     int source = fd;
+    Conversion conversion;
     if (Fix.from != FROM_NONE) {
-        bool fallback;
-        source = converted_descriptor(fd, name, &fallback);
+        source = conversion.start(fd, name);
         if (source < 0) {
             if (!is_stdin) close(fd);
             return false;
@@ -132,6 +170,7 @@ bool run_file(const char* path, Totals* totals) {
                progress.enabled ? &progress : nullptr, &stats);
     progress_close(&progress);
     if (source != fd) close(source);
+    conversion.finish();
     if (!is_stdin) close(fd);
     totals->passed += stats.skipped;
     if (stats.read_errno != 0) {
