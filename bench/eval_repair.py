@@ -71,7 +71,7 @@ class Mojifix:
                      f"{len(lines)} lines")
         return records
 
-    def _timed(self, cmd, stdout=subprocess.PIPE):
+    def _timed(self, cmd, stdout=subprocess.PIPE, check=True):
         start = time.time()
         before = os.times()
         proc = subprocess.run(cmd, stdout=stdout, stderr=subprocess.PIPE)
@@ -79,7 +79,7 @@ class Mojifix:
         self.wall += time.time() - start
         self.cpu += (after.children_user - before.children_user +
                      after.children_system - before.children_system)
-        if proc.returncode not in (0, 1):
+        if check and proc.returncode not in (0, 1):
             sys.exit(f"eval_repair: {' '.join(cmd[:4])}... failed ({proc.returncode}): "
                      f"{proc.stderr.decode(errors='replace')[:500]}")
         return proc.stdout, proc.stderr
@@ -93,6 +93,7 @@ def pct(a, b):
 # Clean lines
 
 def eval_clean(rows, fix, want, show, report, numbers):
+    source_of = {(lang, text): source.split(":")[0] for lang, source, text in rows}
     non_ascii = [(lang, text) for lang, _, text in rows if not text.isascii()]
     ascii_rows = sorted(((lang, text) for lang, _, text in rows if text.isascii()),
                         key=lambda r: order_key("clean", r[1]))
@@ -102,9 +103,12 @@ def eval_clean(rows, fix, want, show, report, numbers):
     records = fix.run_json([t.encode("utf-8") for _, t in chosen])
     per = collections.defaultdict(lambda: [0, 0, collections.Counter(), collections.Counter()])
     changed = []
+    by_source = collections.defaultdict(lambda: [0, 0])
     for (lang, text), rec in zip(chosen, records):
         p = per[lang]
         p[0] += 1
+        by_source[source_of[(lang, text)]][0] += 1
+        by_source[source_of[(lang, text)]][1] += rec.get("output") != text
         p[2].update(scripts_of(text))
         if rec.get("output") != text:
             p[1] += 1
@@ -119,6 +123,8 @@ def eval_clean(rows, fix, want, show, report, numbers):
                   f"(non-ASCII {n_changed - n_changed_ascii} = "
                   f"{pct(n_changed - n_changed_ascii, len(non_ascii)).strip()}, ASCII "
                   f"{n_changed_ascii})")
+    report.append("  by source: " + ", ".join(
+        f"{src} {c[1]}/{c[0]} = {pct(c[1], c[0]).strip()}" for src, c in sorted(by_source.items())))
     langs = sorted(per, key=lambda l: (-per[l][1] / per[l][0], l))
     hit = [l for l in langs if per[l][1]]
     report.append(f"  languages with a changed line: {len(hit)} of {len(per)}"
@@ -134,6 +140,8 @@ def eval_clean(rows, fix, want, show, report, numbers):
                       "changed lines")
     numbers["clean"] = {"lines": len(chosen), "non_ascii": len(non_ascii), "ascii": n_ascii,
                         "changed": n_changed, "changed_ascii": n_changed_ascii,
+                        "sources": {src: {"lines": c[0], "changed": c[1]}
+                                    for src, c in by_source.items()},
                         "languages": {l: {"lines": per[l][0], "changed": per[l][1]}
                                       for l in sorted(per)}}
     if show["details"] and changed:
@@ -165,17 +173,19 @@ def eval_repairs(rows, fix, per_path, show, report, numbers):
             failures[case.path].append((case, rec.get("output")))
     total = [sum(s[i] for s in stats.values()) for i in range(3)]
     report.append("REPAIRS (garbled with Python's codecs; right = the original line)")
-    report.append(f"    {'path':<28}{'cases':>6}{'top-1':>9}{'top-10':>9}")
-    for path, s in stats.items():
-        if s[0]:
-            report.append(f"    {path:<28}{s[0]:>6}{pct(s[1], s[0]):>9}{pct(s[2], s[0]):>9}")
+    head = f"{'path':<27}{'cases':>6}{'top-1':>8}{'top-10':>8}"
+    report.append(f"    {head}    {head}")
+    cells = [f"{path:<27}{s[0]:>6}{pct(s[1], s[0]):>8}{pct(s[2], s[0]):>8}"
+             for path, s in stats.items() if s[0]]
+    half = (len(cells) + 1) // 2
+    for left, right in zip(cells[:half], cells[half:] + [""]):
+        report.append(f"    {left}    {right}".rstrip())
     used = [s for s in stats.values() if s[0]]
     macro1 = sum(s[1] / s[0] for s in used) / len(used)
     macro10 = sum(s[2] / s[0] for s in used) / len(used)
-    report.append(f"    {'all cases':<28}{total[0]:>6}{pct(total[1], total[0]):>9}"
-                  f"{pct(total[2], total[0]):>9}")
-    report.append(f"    {'mean of the paths':<28}{len(used):>6}{100 * macro1:>8.2f}%"
-                  f"{100 * macro10:>8.2f}%")
+    report.append(f"    {'all cases':<27}{total[0]:>6}{pct(total[1], total[0]):>8}"
+                  f"{pct(total[2], total[0]):>8}    {'mean of the ' + str(len(used)) + ' paths':<33}"
+                  f"{100 * macro1:>7.2f}%{100 * macro10:>7.2f}%")
     numbers["repairs"] = {"cases": total[0], "top1": total[1], "top10": total[2],
                           "macro_top1": macro1, "macro_top10": macro10,
                           "paths": {p: {"cases": s[0], "top1": s[1], "top10": s[2]}
@@ -184,8 +194,11 @@ def eval_repairs(rows, fix, per_path, show, report, numbers):
         report.append(f"  failures (up to {show['failures']} per path):")
         for path, fails in failures.items():
             for case, out in fails[:show["failures"]]:
-                report.append(f"    {path} {case.lang}: "
-                              f"{case.garbled.decode('utf-8', 'backslashreplace')!r}\n"
+                try:
+                    shown = repr(case.garbled.decode("utf-8"))
+                except UnicodeDecodeError:
+                    shown = repr(case.garbled)
+                report.append(f"    {path} {case.lang}: {shown}\n"
                               f"      want {case.accepted[0]!r}\n      got  {out!r}")
     report.append("")
     return cases
@@ -200,16 +213,27 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
     log(f"detect: {len(files)} files")
     answers = {}
     batch = 200
+    json_format = True      # -F json where the binary takes it with --detect, else its text
     for i in range(0, len(files), batch):
         paths = [f.path for f in files[i:i + batch]]
-        out, _ = fix._timed([fix.binary, "--detect"] + paths)
-        answers.update(detect_files.parse_detect(out.decode("utf-8", "replace"), paths))
+        got = {}
+        if json_format:
+            out, _ = fix._timed([fix.binary, "--detect", "-F", "json"] + paths, check=False)
+            got = detect_files.parse_detect(out.decode("utf-8", "replace"), paths)
+            json_format = bool(got)
+        if not json_format:
+            out, _ = fix._timed([fix.binary, "--detect"] + paths)
+            got = detect_files.parse_detect(out.decode("utf-8", "replace"), paths)
+        answers.update(got)
     by_size = collections.defaultdict(lambda: [0, 0])
     by_family = collections.defaultdict(lambda: collections.defaultdict(lambda: [0, 0]))
     wrong = []
+    by_encoding = collections.defaultdict(lambda: collections.defaultdict(lambda: [0, 0]))
     for f in files:
         answer = answers.get(f.path)
         ok = detect_files.right(f, answer, aliases)
+        by_encoding[f.encoding][f.size_label][0] += 1
+        by_encoding[f.encoding][f.size_label][1] += ok
         for key in (f.size_label, "all"):
             by_size[key][0] += 1
             by_size[key][1] += ok
@@ -233,7 +257,9 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
         "files": by_size["all"][0], "right": by_size["all"][1],
         "sizes": {s: {"files": by_size[s][0], "right": by_size[s][1]} for s in sizes},
         "families": {fam: {s: {"files": c[s][0], "right": c[s][1]} for s in sizes if c[s][0]}
-                     for fam, c in by_family.items()}}
+                     for fam, c in by_family.items()},
+        "encodings": {enc: {s: {"files": n, "right": r} for s, (n, r) in c.items()}
+                      for enc, c in by_encoding.items()}}
     if show["details"] and wrong:
         report.append(f"  wrong guesses (first {min(len(wrong), show['lines'])}):")
         for f, answer in wrong[:show["lines"]]:
@@ -248,10 +274,18 @@ def eval_detect(rows, fix, show, report, numbers, workdir):
 # Speed
 
 def run_rusage(cmd, stdout=subprocess.DEVNULL):
-    start = time.time()
-    proc = subprocess.Popen(cmd, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.time() - start
+    """(wall s, CPU s, peak RSS KiB, status) of one run. GNU time measures it where present:
+    a child forked from this Python process would report the parent's peak RSS as its own."""
+    with tempfile.NamedTemporaryFile(prefix="mojifix-eval-time-", mode="r") as t:
+        timer = ["/usr/bin/time", "-f", "%e %U %S %M", "-o", t.name] \
+            if os.access("/usr/bin/time", os.X_OK) else []
+        start = time.time()
+        proc = subprocess.Popen(timer + cmd, stdout=stdout, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.time() - start
+        if timer:
+            fields = t.read().split()[-4:]
+            return float(fields[0]), float(fields[1]) + float(fields[2]), int(fields[3]), status
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, status
 
 
@@ -342,7 +376,7 @@ def main():
     rows = load_part(args.corpus, args.part)
     fix = Mojifix(args.mojifix, args.jobs)
     show = {"details": args.part == "train",     # never a held-out line on the screen
-            "lines": args.show, "failures": max(1, args.show // 20), "langs": 25}
+            "lines": args.show, "failures": max(1, args.show // 20), "langs": 15}
     langs = {lang for lang, _, _ in rows}
     report = [f"mojifix evaluation on the {args.part} part of {args.corpus}: {len(rows)} lines "
               f"in {len(langs)} languages; {args.mojifix}", ""]

@@ -21,4 +21,7 @@ struct IoSettings {
     // releases it at the end. Both null: no state.
     void* (*make_state)() = nullptr;
     void (*free_state)(void* state) = nullptr;
+    // Nothing of the input is dropped: an over-long line comes in pieces (LINE_END_PASS) to be
+    // written as they are, and a CR that ends the input is reported as LINE_END_CR.
+    int32_t conserve = 0;
 };

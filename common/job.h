@@ -31,7 +31,17 @@ struct Suggestion {
 };
 
 // How an input line ended, for programs that write one line per input line with its own end.
-enum : int32_t { LINE_END_NONE = 0, LINE_END_LF = 1, LINE_END_CRLF = 2 };
+// The last three come only from a stream read with IoSettings::conserve: a CR that ends the
+// input; and the pieces of an over-long line, which are to be written exactly as they are (the
+// last piece holds the line's LF, when it has one). A piece of the first kind begins a line.
+enum : int32_t {
+    LINE_END_NONE = 0,
+    LINE_END_LF = 1,
+    LINE_END_CRLF = 2,
+    LINE_END_CR = 3,
+    LINE_END_PASS = 4,
+    LINE_END_PASS_MORE = 5,
+};
 
 // One line of a batch: its offset from the batch buffer, its length and how it ended.
 struct LineEntry {
@@ -66,6 +76,8 @@ struct Job {
                          // the batch's current output segment, and a full one is followed by
                          // the next
     int32_t line_end;    // the LINE_END_ value of the input being processed (NONE for arguments)
+    int64_t line_number; // 1-based number of that line in its input path's run (the pieces of
+                         // an over-long line share one number)
 };
 
 // Zeroes every field of *job and allocates its four buffers (seen and sugg zero-filled).

@@ -5,6 +5,15 @@
 
 #include "args_input.h"
 
+// A piece of an over-long line, passed on as it is.
+static int pass_piece(uint32_t s, uint32_t next, int32_t kind, uint32_t* pos, LineEntry* line) {
+    line->offset = s;
+    line->length = int32_t(next - s);
+    line->end = kind;
+    *pos = next;
+    return 1;
+}
+
 int next_line(LineSplitter* sp, uint8_t* data, uint32_t* pos, uint32_t end, int32_t at_end,
               LineEntry* line) {
     uint32_t s = *pos;
@@ -13,9 +22,11 @@ int next_line(LineSplitter* sp, uint8_t* data, uint32_t* pos, uint32_t end, int3
         const uint8_t* nl = static_cast<const uint8_t*>(found);
         if (sp->skipping) {
             // The rest of a line already counted as over-long.
+            uint32_t next = nl != nullptr ? uint32_t(nl - data) + 1 : end;
+            if (nl != nullptr || at_end) sp->skipping = 0;
+            if (sp->conserve) return pass_piece(s, next, LINE_END_PASS_MORE, pos, line);
             if (nl == nullptr) break;
-            sp->skipping = 0;
-            s = uint32_t(nl - data) + 1;
+            s = next;
             continue;
         }
         uint32_t n = nl != nullptr ? uint32_t(nl - data) - s : end - s;
@@ -28,10 +39,12 @@ int next_line(LineSplitter* sp, uint8_t* data, uint32_t* pos, uint32_t end, int3
             }
             sp->skipped++;
             sp->skipping = 1;
+            if (sp->conserve) return pass_piece(s, end, LINE_END_PASS, pos, line);
             break;
         }
         if (n >= uint32_t(sp->line_max)) {
             sp->skipped++;
+            if (sp->conserve) return pass_piece(s, next, LINE_END_PASS, pos, line);
             s = next;
             continue;
         }
@@ -40,8 +53,9 @@ int next_line(LineSplitter* sp, uint8_t* data, uint32_t* pos, uint32_t end, int3
         if (len > 0 && data[s + len - 1] == '\r') {
             len--;
             if (nl != nullptr) ending = LINE_END_CRLF;
+            else if (sp->conserve) ending = LINE_END_CR;
         }
-        if (nl == nullptr && len == 0) {  // an empty last line without a line end
+        if (nl == nullptr && len == 0 && ending == LINE_END_NONE) {  // an empty last line
             s = next;
             continue;
         }

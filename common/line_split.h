@@ -10,11 +10,18 @@
 // very end dropped as well), unless that is empty. A line of line_max bytes or more before its
 // line end (a CR counted) is skipped and counted. Lines that begin with "$HEX[" are decoded in
 // place when do_hex is set.
+//
+// With `conserve` set nothing is dropped: an over-long line is returned in pieces as they come
+// (the first LINE_END_PASS, the others LINE_END_PASS_MORE, the last one with its LF), still
+// counted in `skipped`; a CR at the very end of the input is reported as LINE_END_CR, a line of
+// that CR alone included.
 struct LineSplitter {
     int32_t line_max;
     int32_t do_hex;
-    int32_t skipping;   // inside an over-long line: everything up to its LF is dropped
-    int64_t skipped;    // over-long lines skipped so far
+    int32_t skipping;   // inside an over-long line: everything up to its LF is dropped (or
+                        // passed on in pieces)
+    int64_t skipped;    // over-long lines skipped (or passed on) so far
+    int32_t conserve = 0;
 };
 
 // Finds the next input in data[*pos, end). Returns 1 with *line (offsets from data) filled and

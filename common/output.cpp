@@ -19,12 +19,14 @@
 #endif
 
 yarn_lock* Output_lock = nullptr;
+void (*output_failure_hook)() = nullptr;
 
 // A lost write must not pass silently (a full disk would otherwise end in status 0). The
 // process ends at once, with Output_lock still held, so no other thread writes after the failure.
 [[noreturn]] static void write_failed() {
     int err = errno;
     std::fprintf(stderr, "Write error: %s\n", std::strerror(err));
+    if (output_failure_hook != nullptr) output_failure_hook();
     _exit(1);
 }
 

@@ -41,6 +41,10 @@ void output_write(const void* bytes, int32_t len);
 // under Output_lock, so no other write comes between them; returns their bytes.
 int64_t output_write_pieces(uint8_t* const* pieces, const int32_t* lens, int32_t count);
 
+// A function the process calls when a write has failed, just before it ends (to remove a
+// temporary file, say); null for none. It must be async-signal-safe.
+extern void (*output_failure_hook)();
+
 // Flushes and closes standard output at the end of a run. Like every write, a failure writes
 // "Write error: ..." on standard error and ends the process with status 1.
 void output_close();

@@ -56,6 +56,7 @@ static uint8_t** SlotSegs = nullptr;
 static int32_t* SlotSegLen = nullptr;
 static Batch* Filling = nullptr;     // producer only: the batch being filled, or null
 static int64_t NextSeq = 0;          // producer only: the sequence number of the next batch
+static int64_t LinesBegun = 0;       // producer only: lines begun in the batches submitted
 
 static Job* Jobs = nullptr;          // prepared by their own worker as it starts
 static int32_t JobCount = 0;
@@ -225,8 +226,10 @@ static void worker(void* arg) {
         job->out = b->segs[0];
         job->outsize = Geometry.out_segment;
         job->outlen = 0;
+        job->line_number = b->first_line;
         for (int32_t i = 0; i < b->count; i++) {
             job->line_end = b->lines[i].end;
+            if (job->line_end != LINE_END_PASS_MORE) job->line_number++;
             Settings.process_line(job, base + b->lines[i].offset, b->lines[i].length);
         }
         b->seg_len[b->nsegs - 1] = job->outlen;
@@ -346,6 +349,7 @@ void pipeline_start(const IoSettings* settings, const PipelineGeometry* geometry
     NextChunk = 0;
     Filling = nullptr;
     NextSeq = Submitted = Taken = NextWrite = LinesWritten = 0;
+    LinesBegun = 0;
     NextWriteSeen = 0;
     LinesSearched = 0;
     BytesProduced = 0;
@@ -427,6 +431,8 @@ void pipeline_submit() {
     if (b == nullptr || b->count == 0) return;
     Filling = nullptr;
     NextSeq++;
+    b->first_line = LinesBegun;
+    for (int32_t i = 0; i < b->count; i++) LinesBegun += b->lines[i].end != LINE_END_PASS_MORE;
     // Counted before the batch is queued, so a worker's decrement never comes first.
     possess(DoneLock);
     b->chunk->pending++;

@@ -49,6 +49,7 @@ struct Chunk {
 // One batch of lines, from submission until its output is written.
 struct Batch {
     int64_t seq;          // position in input order, from 0
+    int64_t first_line;   // lines begun in the batches before it (see LINE_END_PASS_MORE)
     Chunk* chunk;         // the chunk its lines are in
     LineEntry* lines;     // room for batch_lines entries, offsets from chunk->data
     int32_t count;

@@ -2,7 +2,7 @@
 // The order is the order of the listing, of the search loops and hence of the output.
 #include "registry.h"
 
-#include <strings.h>
+#include <cstring>
 
 #include "codepages.h"
 
@@ -116,10 +116,116 @@ EncodingEntry encodings[] = {
     {{nullptr, 0, nullptr, nullptr, 0, 0}, {}, 0},
 };
 
-int encoding_matches(const EncodingEntry* entry, const char* name) {
+// The spelling compared: lowercase ASCII, without '-', '_' and spaces. Returns false when the
+// name is empty, begins or ends with a space, or is too long to be any encoding's.
+static bool spelling(const char* name, char* out, size_t size) {
+    size_t len = std::strlen(name);
+    if (len == 0 || name[0] == ' ' || name[len - 1] == ' ') return false;
+    size_t k = 0;
+    for (const char* c = name; *c != '\0'; c++) {
+        if (*c == '-' || *c == '_' || *c == ' ') continue;
+        if (k + 1 >= size) return false;
+        out[k++] = char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+    out[k] = '\0';
+    return k > 0;
+}
+
+static bool same_spelling(const char* a, const char* wanted) {
+    char s[64];
+    return spelling(a, s, sizeof s) && std::strcmp(s, wanted) == 0;
+}
+
+// Names that other tools accept and the listing does not show: Windows code page numbers.
+struct ExtraSpelling {
+    const char* name;
+    const char* entry;  // the canonical name
+};
+const ExtraSpelling EXTRA_SPELLINGS[] = {
+    {"cp949", "EUC-KR"},      // Unified Hangul Code, read here as its EUC-KR part
+    {"windows-949", "EUC-KR"},
+    {"cp65001", "UTF-8"},
+    {"windows-31j", "Shift_JIS"},
+};
+
+static int matches_spelled(const EncodingEntry* entry, const char* wanted) {
     if (entry->descriptor.name == nullptr) return 0;
-    if (strcasecmp(entry->descriptor.name, name) == 0) return 1;
+    if (same_spelling(entry->descriptor.name, wanted)) return 1;
     for (const char* const* alias = entry->aliases; *alias != nullptr; alias++)
-        if (strcasecmp(*alias, name) == 0) return 1;
+        if (same_spelling(*alias, wanted)) return 1;
+    for (const ExtraSpelling& extra : EXTRA_SPELLINGS)
+        if (std::strcmp(extra.entry, entry->descriptor.name) == 0 && same_spelling(extra.name, wanted))
+            return 1;
     return 0;
+}
+
+int encoding_matches(const EncodingEntry* entry, const char* name) {
+    char wanted[64];
+    return spelling(name, wanted, sizeof wanted) ? matches_spelled(entry, wanted) : 0;
+}
+
+int32_t encoding_index(const char* name) {
+    char wanted[64];
+    if (!spelling(name, wanted, sizeof wanted)) return -1;
+    for (int32_t i = 0; encodings[i].descriptor.name != nullptr; i++)
+        if (matches_spelled(&encodings[i], wanted)) return i;
+    return -1;
+}
+
+// Levenshtein distance of two short strings.
+static int32_t edit_distance(const char* a, const char* b) {
+    int32_t la = int32_t(std::strlen(a)), lb = int32_t(std::strlen(b));
+    int32_t row[64];
+    for (int32_t j = 0; j <= lb; j++) row[j] = j;
+    for (int32_t i = 1; i <= la; i++) {
+        int32_t diagonal = row[0];
+        row[0] = i;
+        for (int32_t j = 1; j <= lb; j++) {
+            int32_t above = row[j];
+            int32_t best = diagonal + (a[i - 1] != b[j - 1]);
+            if (above + 1 < best) best = above + 1;
+            if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+            row[j] = best;
+            diagonal = above;
+        }
+    }
+    return row[lb];
+}
+
+int32_t closest_encoding_names(const char* name, const char** out, int32_t max) {
+    char wanted[64];
+    if (max <= 0 || !spelling(name, wanted, sizeof wanted)) return 0;
+    int32_t limit = int32_t(std::strlen(wanted)) / 3;
+    if (limit < 1) limit = 1;
+    if (max > 16) max = 16;
+    int32_t dist[16];
+    int32_t count = 0;
+    for (int32_t e = 0; encodings[e].descriptor.name != nullptr; e++) {
+        // The entry's nearest spelling among its name and aliases.
+        int32_t best = 1 << 20;
+        const char* names[9] = {encodings[e].descriptor.name};
+        int32_t n = 1;
+        for (const char* const* alias = encodings[e].aliases; *alias != nullptr; alias++)
+            names[n++] = *alias;
+        for (int32_t k = 0; k < n; k++) {
+            char s[64];
+            if (!spelling(names[k], s, sizeof s)) continue;
+            int32_t d = std::strncmp(s, wanted, std::strlen(wanted)) == 0 ? 1 : edit_distance(s, wanted);
+            if (d < best) best = d;
+        }
+        if (best > limit || (count > 0 && best > dist[0])) continue;
+        if (count > 0 && best < dist[0]) count = 0;  // only the nearest are named
+        // Insertion into the list, nearest first, registry order among equals.
+        int32_t at = count < max ? count : max;
+        while (at > 0 && dist[at - 1] > best) at--;
+        if (at >= max) continue;
+        for (int32_t k = (count < max ? count : max - 1); k > at; k--) {
+            out[k] = out[k - 1];
+            dist[k] = dist[k - 1];
+        }
+        out[at] = encodings[e].descriptor.name;
+        dist[at] = best;
+        if (count < max) count++;
+    }
+    return count;
 }

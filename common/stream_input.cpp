@@ -18,7 +18,7 @@ void stream_run(int fd, const IoSettings* settings, const PipelineGeometry* geom
     stats->skipped = 0;
     stats->read_errno = 0;
     pipeline_start(settings, geometry, progress != nullptr ? progress_update : nullptr, progress);
-    LineSplitter splitter = {line_max, settings->hex, 0, 0};
+    LineSplitter splitter = {line_max, settings->hex, 0, 0, settings->conserve};
     Chunk* chunk = pipeline_next_chunk();
     uint32_t filled = 0;  // bytes of the chunk read
     uint32_t pos = 0;     // the start of the unfinished tail

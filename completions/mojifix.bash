@@ -29,25 +29,35 @@ _mojifix()
         -F|--format)
             COMPREPLY=($(compgen -W 'lines json' -- "$cur"))
             return ;;
-        -f|--file)
+        --color|--colour)
+            COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+            return ;;
+        -f|--file|-o|--output)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        -j|--jobs|-n|--top)
+        -j|--jobs|-n|--top|-t|--text)
             return ;;
-        -e|--encoding|-x|--exclude)
+        -e|--encoding|-x|--exclude|--from|--to)
             # A comma separates names: complete the last one and keep the ones before it.
-            local done="" last=$cur
-            if [[ $cur == *,* ]]; then
+            # Names match ignoring case, as the program reads them.
+            local done="" last=$cur name
+            if [[ $cur == *,* && $prev != --from && $prev != --to ]]; then
                 done=${cur%,*},
                 last=${cur##*,}
             fi
-            local IFS=$'\n'
-            COMPREPLY=($(compgen -P "$done" -W "$(_mojifix_encoding_names "$program")" -- "$last"))
+            COMPREPLY=()
+            [[ $prev == --from && auto == "${last,,}"* ]] && COMPREPLY+=(auto)
+            while IFS= read -r name; do
+                [[ ${name,,} == "${last,,}"* ]] && COMPREPLY+=("$done$name")
+            done < <(_mojifix_encoding_names "$program")
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-f --file -e --encoding -x --exclude -j --jobs -F --format
-            -n --top --explain --hex --detect -l --list-encodings -h --help -V --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '-f --file -t --text -o --output -i --in-place --check --diff
+            --color -e --encoding -x --exclude -j --jobs -F --format -n --top --explain --hex
+            --detect --from --to --fix-entities --fix-escapes --fix-ligatures --fix-width
+            --fix-quotes --fix-nfc --fix-controls --fix-line-breaks --fix-all
+            -l --list-encodings -h --help -V --version' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))

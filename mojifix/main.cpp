@@ -1,20 +1,20 @@
-// mojifix: repairs mojibake line by line. Wiring only: start-up, hand-over to an input path, exit.
-#include "args_input.h"
+// mojifix: repairs mojibake line by line. Wiring only: start-up, hand-over to a mode, exit.
 #include "detect.h"
-#include "io_settings.h"
-#include "layouts.h"
+#include "inputs.h"
 #include "options.h"
-#include "stream_input.h"
+
+#include <vector>
 
 int main(int argc, char** argv) {
-    int first = fix_startup(argc, argv);
+    fix_startup(argc, argv);
     int status;
     if (Fix.detect) {
-        status = detect_files(argc - first, argv + first);
+        std::vector<const char*> paths;
+        for (int32_t i = 0; i < Fix.ninputs; i++) paths.push_back(Fix.inputs[i].value);
+        if (paths.empty()) paths.push_back("-");
+        status = detect_files(int(paths.size()), paths.data(), Fix.format == FIX_FORMAT_JSON);
     } else {
-        const IoSettings io = {Fix.hex, Fix.threads, nullptr, fix_line};
-        status = Fix.arguments ? run_argument_inputs(argc - first, argv + first, &io)
-                               : run_stream_input(Fix.file, &io);
+        status = run_inputs();
     }
     fix_release();
     return status;

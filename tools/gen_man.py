@@ -2,7 +2,8 @@
 """Writes a program's manual page (man/PROGRAM.1) from its hand-written source (man/PROGRAM.1.in).
 
 The source is roff. Placeholders filled in from the built programs:
-  @VERSION@    the version, from `PROGRAM --version` (written to standard error)
+  @VERSION@    the version, from `PROGRAM --version` (mojisift writes it to standard error,
+               mojifix to standard output)
   @COUNT@      the number of encodings, from the last line of `mojisift -l`
   @ENCODINGS@  one .TP paragraph per encoding: canonical name in bold, then its aliases,
                in the order of `mojisift -l`
@@ -34,9 +35,10 @@ def roff_text(text):
 
 def version_of(binary):
     done = subprocess.run([binary, "--version"], capture_output=True, text=True, check=True)
-    words = done.stderr.split()
+    line = done.stdout if done.stdout.strip() else done.stderr
+    words = line.split()
     if len(words) != 2:
-        sys.exit(f"gen_man: unexpected version line from {binary}: {done.stderr!r}")
+        sys.exit(f"gen_man: unexpected version line from {binary}: {line!r}")
     return words[1]
 
 

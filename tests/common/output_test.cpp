@@ -1,5 +1,7 @@
 // Tests of the output buffer, its flush to standard output, the field encoders and write errors.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "charconv.h"
@@ -342,4 +345,60 @@ TEST_F(output_test, write_errors_end_the_process) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "^Write error: No space left on device\n$");
+}
+
+// A slowly drained pipe and a handled signal (no SA_RESTART) interrupting writev: the writes
+// come back short, and every byte must still arrive once, in order.
+static void ignore_alarm(int) {}
+
+TEST_F(output_test, pieces_arrive_whole_and_in_order_through_partial_writes) {
+    std::mt19937 rng(19);
+    std::vector<std::string> data(300);
+    std::vector<uint8_t*> pieces;
+    std::vector<int32_t> lens;
+    std::string expected;
+    for (size_t p = 0; p < data.size(); p++) {
+        data[p].resize(1 + rng() % 5000);
+        for (size_t i = 0; i < data[p].size(); i++) data[p][i] = char((p * 31 + i) & 0xFF);
+        if (p % 50 == 7) data[p].clear();  // empty pieces are passed over
+        pieces.push_back(reinterpret_cast<uint8_t*>(data[p].data()));
+        lens.push_back(int32_t(data[p].size()));
+        expected += data[p];
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    std::string got;
+    std::thread reader([&] {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &block, nullptr);  // the alarms interrupt the writer only
+        char buf[700];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+            got.append(buf, size_t(n));
+            usleep(20);
+        }
+    });
+    struct sigaction action = {}, old = {};
+    action.sa_handler = ignore_alarm;  // no SA_RESTART: writev returns early
+    sigaction(SIGALRM, &action, &old);
+    itimerval every = {{0, 300}, {0, 300}}, off = {};
+    setitimer(ITIMER_REAL, &every, nullptr);
+
+    std::fflush(stdout);
+    int saved = dup(1);
+    dup2(fds[1], 1);
+    int64_t written = output_write_pieces(pieces.data(), lens.data(), int32_t(pieces.size()));
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_EQ(written, int64_t(expected.size()));
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "bytes lost, repeated or out of order";
 }

@@ -1,0 +1,170 @@
+// The whole-file encoding decision.
+#include "file_encoding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "charconv.h"
+#include "registry.h"
+
+namespace {
+
+// Bytes of the legacy lines the engine ranks, and the share of a file looked at for zero bytes.
+constexpr size_t LEGACY_SAMPLE = 64 << 10;
+constexpr size_t WIDE_SAMPLE = 1 << 16;
+
+int32_t index_of(const char* name) { return encoding_index(name); }
+
+// The byte order mark at the start: its length, and the encoding it names in *enc.
+int32_t byte_order_mark(const uint8_t* d, size_t n, int32_t* enc) {
+    if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) return *enc = index_of("UTF-8"), 3;
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xFE && d[2] == 0 && d[3] == 0)
+        return *enc = index_of("UTF-32LE"), 4;
+    if (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0xFE && d[3] == 0xFF)
+        return *enc = index_of("UTF-32BE"), 4;
+    if (n >= 2 && d[0] == 0xFF && d[1] == 0xFE) return *enc = index_of("UTF-16LE"), 2;
+    if (n >= 2 && d[0] == 0xFE && d[1] == 0xFF) return *enc = index_of("UTF-16BE"), 2;
+    return 0;
+}
+
+// UTF-16 or UTF-32 without a mark, told by where the zero bytes fall in the first bytes (text
+// in any alphabetic script has a zero high byte in most units), then checked by a strict
+// decode. Returns the registry index, or -1.
+int32_t wide_unicode(const uint8_t* d, size_t n) {
+    size_t m = n < WIDE_SAMPLE ? n : WIDE_SAMPLE;
+    size_t zeros[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < m; i++) zeros[i % 4] += d[i] == 0;
+    size_t units4 = m / 4, units2 = m / 2;
+    if (units2 == 0) return -1;
+    int32_t guess = -1;
+    if (n % 4 == 0 && units4 > 0 && zeros[2] + zeros[3] >= units4 * 19 / 10 && zeros[0] < units4 / 10)
+        guess = index_of("UTF-32LE");
+    else if (n % 4 == 0 && units4 > 0 && zeros[0] + zeros[1] >= units4 * 19 / 10 && zeros[3] < units4 / 10)
+        guess = index_of("UTF-32BE");
+    else if (n % 2 == 0 && zeros[1] + zeros[3] >= units2 * 3 / 10 && zeros[0] + zeros[2] < units2 / 20)
+        guess = index_of("UTF-16LE");
+    else if (n % 2 == 0 && zeros[0] + zeros[2] >= units2 * 3 / 10 && zeros[1] + zeros[3] < units2 / 20)
+        guess = index_of("UTF-16BE");
+    if (guess < 0) return -1;
+    m &= ~size_t(3);
+    std::vector<uint8_t> out(m * 2 + 16);
+    int32_t errors = 0;
+    int32_t got = charconv_decode(&encodings[guess].descriptor, d, int32_t(m), out.data(),
+                                  int32_t(out.size()), 0, &errors);
+    return got >= 0 ? guess : -1;
+}
+
+void count_line_ends(const uint8_t* d, size_t n, FileEncoding* f) {
+    for (size_t i = 0; i < n; i++) {
+        if (d[i] == '\n') {
+            if (i > 0 && d[i - 1] == '\r') f->crlf++;
+            else f->lf++;
+        } else if (d[i] == '\r' && (i + 1 == n || d[i + 1] != '\n')) {
+            f->cr++;
+        }
+    }
+}
+
+// The share of the best reading: each candidate weighs exp(-(its total cost - the best's)),
+// the cost being in hundredths per 100 characters over the sample; candidates that read the
+// sample exactly as the best does agree with it and are left out.
+double share_of_best(const FileEncoding& f, const uint8_t* sample, size_t n) {
+    if (f.ncandidates == 0) return 0;
+    std::vector<uint8_t> a(n * 3 + 16), b(n * 3 + 16);
+    int32_t errors = 0;
+    int32_t la = charconv_decode(&encodings[f.candidates[0].encoding].descriptor, sample,
+                                 int32_t(n), a.data(), int32_t(a.size()), 1, &errors);
+    double sum = 1;
+    for (int32_t i = 1; i < f.ncandidates; i++) {
+        int32_t lb = charconv_decode(&encodings[f.candidates[i].encoding].descriptor, sample,
+                                     int32_t(n), b.data(), int32_t(b.size()), 1, &errors);
+        if (la == lb && la >= 0 && std::memcmp(a.data(), b.data(), size_t(la)) == 0) continue;
+        double gap = double(f.candidates[i].cost - f.candidates[0].cost) * double(n) / 10000.0;
+        sum += std::exp(-gap);
+    }
+    double p = 1 / sum;
+    return p > 0.99 ? 0.99 : p;
+}
+
+}  // namespace
+
+FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
+    FileEncoding f = {};
+    f.encoding = f.legacy = -1;
+    if (n == 0) {
+        f.kind = FILE_EMPTY;
+        return f;
+    }
+    int32_t enc = -1;
+    f.bom = byte_order_mark(d, n, &enc);
+    if (f.bom == 0) enc = wide_unicode(d, n);
+    if (enc >= 0 && encodings[enc].descriptor.kind != CHARCONV_UTF8) {
+        f.kind = FILE_UNICODE;
+        f.encoding = enc;
+        f.confidence = f.bom > 0 ? 1.0 : 0.9;
+        return f;  // its line ends are counted by the caller once it is decoded
+    }
+    count_line_ends(d, n, &f);
+    if (std::memchr(d, 0, n) != nullptr) {
+        f.kind = FILE_BINARY;
+        return f;
+    }
+    // Line by line: ASCII, UTF-8 beyond ASCII, or neither (those lines make the sample).
+    std::vector<uint8_t> sample;
+    int64_t utf8_lines = 0, other_lines = 0;
+    for (size_t start = f.bom; start < n;) {
+        const void* nl = std::memchr(d + start, '\n', n - start);
+        size_t end = nl != nullptr ? size_t(static_cast<const uint8_t*>(nl) - d) + 1 : n;
+        const uint8_t* line = d + start;
+        size_t len = end - start;
+        bool ascii = true;
+        for (size_t i = 0; i < len && ascii; i++) ascii = line[i] < 0x80;
+        if (!ascii) {
+            bool valid = len < 0x7FFFFFFF && charconv_is_valid_utf8(line, int32_t(len));
+            if (valid) {
+                utf8_lines++;
+            } else {
+                other_lines++;
+                if (sample.size() < LEGACY_SAMPLE) {
+                    size_t take = len < LEGACY_SAMPLE - sample.size() ? len : LEGACY_SAMPLE - sample.size();
+                    sample.insert(sample.end(), line, line + take);
+                }
+            }
+        }
+        start = end;
+    }
+    if (other_lines == 0) {
+        f.kind = utf8_lines > 0 || f.bom > 0 ? FILE_UTF8 : FILE_ASCII;
+        f.encoding = f.kind == FILE_UTF8 ? index_of("UTF-8") : index_of("ASCII");
+        f.confidence = 1.0;
+        return f;
+    }
+    f.ncandidates = detect_encodings(sample.data(), int32_t(sample.size()), f.candidates,
+                                     FILE_CANDIDATES);
+    if (f.ncandidates == 0) {
+        f.kind = FILE_UNKNOWN;
+        return f;
+    }
+    f.legacy = f.candidates[0].encoding;
+    f.kind = utf8_lines > 0 ? FILE_MIXED : FILE_LEGACY;
+    f.encoding = f.kind == FILE_MIXED ? index_of("UTF-8") : f.legacy;
+    f.confidence = share_of_best(f, sample.data(), sample.size());
+    return f;
+}
+
+void file_encoding_name(const FileEncoding& f, char* buf, size_t size) {
+    switch (f.kind) {
+        case FILE_EMPTY: std::snprintf(buf, size, "empty"); return;
+        case FILE_BINARY: std::snprintf(buf, size, "binary (NUL bytes)"); return;
+        case FILE_UNKNOWN: std::snprintf(buf, size, "unknown (no encoding reads it cleanly)"); return;
+        case FILE_MIXED:
+            std::snprintf(buf, size, "UTF-8 with %s lines", encodings[f.legacy].descriptor.name);
+            return;
+        default:
+            std::snprintf(buf, size, "%s%s", encodings[f.encoding].descriptor.name,
+                          f.bom > 0 ? " with BOM" : "");
+    }
+}
