@@ -33,6 +33,7 @@ struct Work {
     int32_t input_len;
     int32_t input_ascii;
     int32_t input_ascii_count;  // its bytes below 0x80
+    int32_t input_model;        // the model that fits the line best, tried first for readings
     int32_t input_utf8;
     int32_t bound;
 };
@@ -64,7 +65,7 @@ int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* mod
     const int32_t n = text_model_symbols(text, len, W.symbols.data());
     const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
                                                   : bound * TEXT_MODEL_UNIT / 100 + 1;
-    const ModelScore s = text_model_best(W.symbols.data(), n, units);
+    const ModelScore s = text_model_best(W.symbols.data(), n, units, W.input_model);
     *model = s.model;
     if (s.model < 0) return COST_UNBOUNDED;
     return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
@@ -182,49 +183,30 @@ int32_t decode_from(const SearchPage& page, const uint8_t* in, int32_t len, uint
     return errors ? -1 : n;
 }
 
-// The longest run of non-ASCII characters in the line.
-int32_t longest_non_ascii_run(const uint8_t* s, int32_t n) {
-    int32_t best = 0, run = 0;
-    for (int32_t i = 0; i < n; i++) {
-        if (s[i] < 0x80) {
-            run = 0;
-        } else if ((s[i] & 0xC0) != 0x80 && ++run > best) {
-            best = run;
-        }
-    }
-    return best;
-}
-
-// A C1 control (U+0080..U+009F): text of a Windows page read as Latin-1 shows them.
-bool has_c1_control(const uint8_t* s, int32_t n) {
-    for (int32_t i = 0; i + 1 < n; i++)
-        if (s[i] == 0xC2 && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) return true;
-    return false;
-}
-
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
-// (when that is not UTF-8) and read the bytes as the page it was saved in. Such text shows whole
-// words of non-ASCII characters; a line without three of them in a row (or a C1 control) is not
-// searched, so that symbols here and there are never read as letters of another script.
+// and read the bytes as the page it was saved in, for the pairs people meet.
 void legacy_pairs() {
-    if (longest_non_ascii_run(W.input, W.input_len) < 3 && !has_c1_control(W.input, W.input_len))
-        return;
-    for (int32_t b = 0; b < Pages.legacy_count; b++) {
-        const SearchPage& shown = Pages.legacy[b];
-        ensure_room(W.input_len);
-        int32_t n = encode_into(shown, W.input, W.input_len, W.bytes.data(),
-                                int32_t(W.bytes.size()));
-        if (n <= 0 || all_ascii(W.bytes.data(), n) || charconv_is_valid_utf8(W.bytes.data(), n))
-            continue;
-        for (int32_t a = 0; a < Pages.legacy_count; a++) {
-            const SearchPage& saved = Pages.legacy[a];
-            if (a == b) continue;
-            int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
-            if (m <= 0) continue;
-            RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
-            add_candidate(W.out.data(), m, st, 2, 0);
+    int32_t shown_at = -1, n = 0;
+    for (int32_t k = 0; k < Pages.pair_count; k++) {
+        const SearchPage& shown = Pages.legacy[Pages.pairs[k].shown];
+        const SearchPage& saved = Pages.legacy[Pages.pairs[k].saved];
+        if (Pages.pairs[k].shown != shown_at) {
+            shown_at = Pages.pairs[k].shown;
+            ensure_room(W.input_len);
+            n = encode_into(shown, W.input, W.input_len, W.bytes.data(), int32_t(W.bytes.size()));
+            if (n > 0 && (all_ascii(W.bytes.data(), n) || charconv_is_valid_utf8(W.bytes.data(), n)))
+                n = 0;
         }
+        if (n <= 0) continue;
+        int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
+        if (m <= 0) continue;
+        RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
+        add_candidate(W.out.data(), m, st, 2, 0);
     }
+}
+
+int32_t raw_decode_discount(int32_t accident) {
+    return accident <= PRIOR_RAW_LEVEL ? accident : 0;
 }
 
 // Raw bytes read in each encoding, and further layers where the reading still shows mojibake.
@@ -236,7 +218,10 @@ void decode_all() {
         int32_t n = decode_from(page, W.input, W.input_len, W.out.data(), int32_t(W.out.size()));
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
-        int32_t k = add_candidate(W.out.data(), n, st, 1, extra);
+        // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
+        // in, so the everyday pages weigh alike and only the exotic sets keep their prior.
+        const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
+        int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw);
         if (k >= 0 && !W.input_utf8) mend_layers(k, st, 1, extra);
     }
 }
@@ -293,8 +278,10 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     RepairCandidate self = {0, len, 0, 0, -1, {}};
     W.arena.insert(W.arena.end(), line, line + len);
     int32_t model = -1;
+    W.input_model = -1;
     self.cost = model_cost(line, len, COST_UNBOUNDED, &model);
     self.model = int16_t(model);
+    W.input_model = model;
     W.cands.push_back(self);
     const bool clean = FastPath && W.input_ascii;
     if (!clean) {

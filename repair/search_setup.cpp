@@ -9,6 +9,32 @@
 
 SearchPages Pages;
 
+namespace {
+// Shown page, then the pages whose text people open in it.
+const char* const western_saved[] = {
+    "Windows-1250", "Windows-1253", "Windows-1254", "Windows-1255", "Windows-1256",
+    "Windows-1257", "ISO-8859-2", "ISO-8859-7", "ISO-8859-9", "ISO-8859-15", "MacRoman", "CP437",
+    "CP850", "Shift_JIS", "EUC-JP", "GBK", "Big5", "EUC-KR", "CP874", "TIS-620", "Windows-1251",
+    "KOI8-R", nullptr};
+const char* const cyrillic_saved[] = {"KOI8-R", "CP866", "ISO-8859-5", "MacCyrillic", "KOI8-U",
+                                      nullptr};
+const char* const koi8_saved[] = {"Windows-1251", "CP866", nullptr};
+const char* const cp866_saved[] = {"Windows-1251", "KOI8-R", nullptr};
+const struct {
+    const char* shown;
+    const char* const* saved;
+} pair_table[] = {
+    {"Windows-1252", western_saved}, {"ISO-8859-1", western_saved},
+    {"Windows-1251", cyrillic_saved}, {"KOI8-R", koi8_saved}, {"CP866", cp866_saved},
+};
+
+int32_t legacy_index(const char* name) {
+    for (int32_t i = 0; i < Pages.legacy_count; i++)
+        if (std::strcmp(Pages.legacy[i].encoding->name, name) == 0) return i;
+    return -1;
+}
+}  // namespace
+
 // Byte b reads as U+00b for every ASCII byte.
 static bool ascii_superset(const charconv_encoding& d) {
     for (uint32_t b = 0; b < 0x80; b++)
@@ -38,5 +64,13 @@ void search_pages_setup() {
         bool mendable = (p.single_byte && ascii_superset(d)) || east_asian(d.kind);
         if (mendable) Pages.mend[Pages.mend_count++] = p;
         if (mendable && p.accident <= 900) Pages.legacy[Pages.legacy_count++] = p;
+    }
+    for (const auto& row : pair_table) {
+        int32_t shown = legacy_index(row.shown);
+        for (const char* const* name = row.saved; shown >= 0 && *name != nullptr; name++) {
+            int32_t saved = legacy_index(*name);
+            if (saved >= 0 && saved != shown)
+                Pages.pairs[Pages.pair_count++] = {int16_t(shown), int16_t(saved)};
+        }
     }
 }

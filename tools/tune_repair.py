@@ -43,7 +43,9 @@ def rank(mojifix, lines):
     out = subprocess.run([mojifix, "-F", "json", "-n", "30", "-j", "2"], input=data,
                          capture_output=True, check=True).stdout
     result = []
-    for rec in out.decode("utf-8").splitlines():
+    for rec in out.decode("utf-8").split("\n"):
+        if not rec:
+            continue
         r = json.loads(rec)
         cands = []
         for c in r["candidates"]:

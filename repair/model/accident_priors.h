@@ -14,9 +14,11 @@ enum : int32_t {
     // Each ASCII character a repair makes out of a byte of 0x80 or above.
     PRIOR_NEW_ASCII = 4000,
     // Each no-break space a repair takes as lost.
-    PRIOR_LOST_NBSP = 600,
+    PRIOR_LOST_NBSP = 1200,
     // Each character lost with a byte, now one U+FFFD.
     PRIOR_LOSSY = 600,
+    // Raw bytes read in a page whose accident prior is at most this weigh nothing.
+    PRIOR_RAW_LEVEL = 900,
 };
 
 // The prior of one accident through the encoding: everyday pages cost least, the exotic sets

@@ -199,16 +199,22 @@ int32_t text_model_main_script(const uint16_t* sym, int32_t count) {
     return best;
 }
 
-ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
+ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound, int32_t first) {
     ModelScore r = {bound + 1, -1, 0};
     for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
-    for (int32_t k = 0; k < list.count; k++) {
-        int32_t c = text_model_cost(list.models[k], sym, count, r.cost < bound ? r.cost : bound);
-        if (c < r.cost) {
+    auto consider = [&](int32_t m) {
+        int32_t c = text_model_cost(m, sym, count, r.cost < bound ? r.cost : bound);
+        // Ties go to the lower model number, whatever the order of trying.
+        if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = c;
-            r.model = list.models[k];
+            r.model = m;
         }
-    }
+    };
+    bool listed = false;
+    for (int32_t k = 0; k < list.count && first >= 0 && !listed; k++) listed = list.models[k] == first;
+    if (listed) consider(first);
+    for (int32_t k = 0; k < list.count; k++)
+        if (list.models[k] != first || !listed) consider(list.models[k]);
     return r;
 }

@@ -53,5 +53,8 @@ struct ModelScore {
     int32_t bad;     // bad symbols in the text
 };
 
-// The cost of a text under the model that fits it best, among those of its main script.
-ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound);
+// The cost of a text under the model that fits it best, among those of its main script. The
+// model `first` (when it is one of them) is tried first: a close guess makes the others stop
+// early.
+ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound,
+                           int32_t first = -1);
