@@ -94,7 +94,10 @@ def pct(a, b):
 
 def eval_clean(rows, fix, want, show, report, numbers):
     source_of = {(lang, text): source.split(":")[0] for lang, source, text in rows}
-    non_ascii = [(lang, text) for lang, _, text in rows if not text.isascii()]
+    garbled = sum(1 for _, _, text in rows if garble.garbled_at_source(text))
+    non_ascii = [(lang, text) for lang, _, text in rows
+                 if not text.isascii() and not garble.garbled_at_source(text)]
+    log(f"clean: {garbled} lines garbled at their source left out")
     ascii_rows = sorted(((lang, text) for lang, _, text in rows if text.isascii()),
                         key=lambda r: order_key("clean", r[1]))
     n_ascii = min(len(ascii_rows), max(want - len(non_ascii), want // 20))

@@ -17,6 +17,7 @@ accepted as the repair (the original line; for the lossy paths the line with one
 """
 import collections
 import hashlib
+import re
 import unicodedata
 from dataclasses import dataclass
 
@@ -39,6 +40,20 @@ PAGE_LANGS = {
 }
 # Windows-1252's undefined bytes; browsers show them as the C1 controls of the same number.
 UNDEFINED_1252 = b"\x81\x8d\x8f\x90\x9d"
+
+
+# UTF-8 read as Windows-1252 leaves a lead byte's letter ("Ã", "Â") before a continuation
+# byte's character. Lines of the corpus that already show it were garbled at their source (a few
+# translations are): they are not clean text, and repairing them is right.
+_MOJIBAKE = re.compile("[\u00c2\u00c3][\u0080-\u00bf\u20ac\u201a\u0192\u201e\u2026"
+                       "\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u017d\u2018\u2019"
+                       "\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153"
+                       "\u017e\u0178]")
+
+
+def garbled_at_source(text):
+    """True when a corpus line already shows UTF-8 read as Windows-1252."""
+    return _MOJIBAKE.search(text) is not None
 
 
 @dataclass

@@ -206,7 +206,7 @@ void legacy_pairs() {
 }
 
 int32_t raw_decode_discount(int32_t accident) {
-    return accident <= PRIOR_RAW_LEVEL ? accident : 0;
+    return accident <= PRIOR_RAW_LEVEL ? accident - accident / 4 : 0;
 }
 
 // Raw bytes read in each encoding, and further layers where the reading still shows mojibake.
@@ -219,7 +219,7 @@ void decode_all() {
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
-        // in, so the everyday pages weigh alike and only the exotic sets keep their prior.
+        // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it.
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
         int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw);
         if (k >= 0 && !W.input_utf8) mend_layers(k, st, 1, extra);

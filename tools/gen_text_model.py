@@ -406,6 +406,11 @@ constexpr uint32_t SCRIPT_COMMON = {SCRIPT_COMMON};
 constexpr uint32_t SCRIPT_OTHER = {SCRIPT_OTHER};
 constexpr uint32_t SCRIPT_BAD = {SCRIPT_BAD};
 constexpr uint32_t SCRIPT_LATIN = {SCRIPT_WORDS.index("LATIN")};
+// The model that prices pairs of two ASCII symbols for every model (see text_model.cpp).
+constexpr const char ASCII_MODEL[] = "*Latin";
+// A pair never costs more than this plus the pooled cost of its second symbol: a line may
+// switch to a word of another language.
+constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0x{BACKOFF_KEY:04X};
 constexpr uint16_t UNIGRAM_KEY = 0x{UNIGRAM_KEY:04X};
 constexpr uint64_t BYTES = {len(out)};

@@ -78,7 +78,8 @@ def main():
     ap.add_argument("--show", type=int, default=0, help="print the N clean lines of most gain")
     args = ap.parse_args()
     rows = dev_rows(args.corpus)
-    clean = [r for r in rows if any(ord(ch) >= 0x80 for ch in r[2])]
+    clean = [r for r in rows if any(ord(ch) >= 0x80 for ch in r[2])
+             and not garble.garbled_at_source(r[2])]
     if args.clean:
         clean = clean[:args.clean]
     clean_gain = []

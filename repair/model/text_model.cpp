@@ -26,6 +26,11 @@ struct Tables {
     const uint8_t* member;
     const uint16_t* checks;
     const uint8_t* values;
+    // Symbols of the ASCII characters and the line boundary: a pair of two of them is priced by
+    // one shared model, whatever the language, so the ASCII that a line and its repairs share
+    // (commands, addresses, numbers) never decides which of them reads better.
+    std::vector<uint8_t> ascii;
+    int32_t ascii_model = -1;
     // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
 };
@@ -114,6 +119,15 @@ void text_model_init() {
     T.checks = reinterpret_cast<const uint16_t*>(p);
     p += 2 * L::SLOTS;
     T.values = p;
+    T.ascii.assign(L::SYMBOLS, 0);
+    T.ascii[0] = 1;
+    for (uint32_t cp = 0; cp < 0x80; cp++) T.ascii[T.bmp[cp]] = T.bmp[cp] != L::BAD_SYMBOL;
+    for (uint32_t m = 0; m < L::MODELS; m++)
+        if (std::strcmp(T.models[m].name, L::ASCII_MODEL) == 0) T.ascii_model = int32_t(m);
+    if (T.ascii_model < 0) {
+        std::fputs("text model: no model for ASCII pairs\n", stderr);
+        std::abort();
+    }
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];
         for (uint32_t s = 0; s < 64; s++)
@@ -153,27 +167,45 @@ int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
 
 int32_t text_model_symbol_script(uint16_t symbol) { return T.script[symbol]; }
 
-int32_t text_model_cost(int32_t model, const uint16_t* sym, int32_t count, int32_t bound) {
-    const uint32_t m = uint32_t(model);
-    const int32_t unseen = T.models[m].unseen;
+namespace {
+// The cost of the pair (a, b) under model m.
+inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
+    if (b == L::BAD_SYMBOL) return TEXT_MODEL_BAD_COST;
+    int32_t c = a == L::BAD_SYMBOL ? -1 : lookup(m, a, b);
+    if (c < 0) {
+        int32_t back = a == L::BAD_SYMBOL ? 0 : lookup(m, a, L::BACKOFF_KEY);
+        int32_t uni = lookup(m, L::UNIGRAM_KEY, b);
+        if (uni < 0) uni = T.models[m].unseen + T.pooled[b];
+        c = (back < 0 ? 0 : back) + uni;
+    }
+    // A word of another language: the pooled cost of the symbol after a switch.
+    const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[b];
+    return (c < other ? c : other) + T.member[b];
+}
+
+// The pairs of two ASCII symbols, under the shared model.
+int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
     int32_t cost = 0;
+    for (int32_t i = 1; i < count; i++)
+        if (T.ascii[sym[i - 1]] & T.ascii[sym[i]])
+            cost += pair_cost(uint32_t(T.ascii_model), sym[i - 1], sym[i]);
+    return cost;
+}
+
+// The other pairs, under model m, stopping once the cost passes bound.
+int32_t own_pairs_cost(uint32_t m, const uint16_t* sym, int32_t count, int32_t cost,
+                       int32_t bound) {
     for (int32_t i = 1; i < count; i++) {
-        const uint32_t a = sym[i - 1], b = sym[i];
-        if (b == L::BAD_SYMBOL) {
-            cost += TEXT_MODEL_BAD_COST;
-        } else {
-            int32_t c = a == L::BAD_SYMBOL ? -1 : lookup(m, a, b);
-            if (c < 0) {
-                int32_t back = a == L::BAD_SYMBOL ? 0 : lookup(m, a, L::BACKOFF_KEY);
-                int32_t uni = lookup(m, L::UNIGRAM_KEY, b);
-                if (uni < 0) uni = unseen + T.pooled[b];
-                c = (back < 0 ? 0 : back) + uni;
-            }
-            cost += c + T.member[b];
-        }
+        if (T.ascii[sym[i - 1]] & T.ascii[sym[i]]) continue;
+        cost += pair_cost(m, sym[i - 1], sym[i]);
         if (cost > bound) return cost;
     }
     return cost;
+}
+}  // namespace
+
+int32_t text_model_cost(int32_t model, const uint16_t* sym, int32_t count, int32_t bound) {
+    return own_pairs_cost(uint32_t(model), sym, count, ascii_pairs_cost(sym, count), bound);
 }
 
 ModelList text_model_candidates(int32_t main_script) {
@@ -203,8 +235,9 @@ ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound, in
     ModelScore r = {bound + 1, -1, 0};
     for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
+    const int32_t shared = ascii_pairs_cost(sym, count);
     auto consider = [&](int32_t m) {
-        int32_t c = text_model_cost(m, sym, count, r.cost < bound ? r.cost : bound);
+        int32_t c = own_pairs_cost(uint32_t(m), sym, count, shared, r.cost < bound ? r.cost : bound);
         // Ties go to the lower model number, whatever the order of trying.
         if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = c;

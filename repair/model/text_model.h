@@ -34,7 +34,8 @@ int32_t text_model_symbols(const uint8_t* text, int32_t len, uint16_t* out);
 // The script of a symbol and whether it is a letter's.
 int32_t text_model_symbol_script(uint16_t symbol);
 
-// The cost of the symbols under one model, stopping once it passes `bound`.
+// The cost of the symbols under one model, stopping once it passes `bound`. A pair of two ASCII
+// characters (or of one and the line boundary) is priced by the shared ASCII model in every model.
 int32_t text_model_cost(int32_t model, const uint16_t* symbols, int32_t count, int32_t bound);
 
 // The models a text of this main script is scored with, and their number.

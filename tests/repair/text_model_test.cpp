@@ -2,6 +2,7 @@
 // languages it tells apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -66,41 +67,50 @@ struct Reference {
         return uint16_t(L::BAD_SYMBOL);
     }
 
+    // The program's one rule for UTF-8: a broken structure (a stray byte, a sequence cut short)
+    // is one bad byte; a whole sequence that is overlong, a surrogate or past U+10FFFF is one
+    // bad symbol for all its bytes.
     std::vector<uint16_t> symbols(const std::string& text) const {
         std::vector<uint16_t> out{0};
         for (size_t i = 0; i < text.size();) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
-            int n = c < 0x80 ? 1 : c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                             : (c & 0xF8) == 0xF0 ? 4 : 0;
+            bool whole = n > 0 && i + n <= text.size();
             uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-            bool ok = n > 0 && i + size_t(n) <= text.size();
-            for (int k = 1; ok && k < n; k++) {
-                const unsigned char d = static_cast<unsigned char>(text[i + size_t(k)]);
-                ok = (d & 0xC0) == 0x80;
+            for (size_t k = 1; whole && k < n; k++) {
+                const unsigned char d = static_cast<unsigned char>(text[i + k]);
+                whole = (d & 0xC0) == 0x80;
                 cp = cp << 6 | (d & 0x3F);
             }
-            ok = ok && !(n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-                 !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-            if (!ok) {
-                // One bad symbol for the longest start of a sequence, as a decoder skips it.
-                size_t k = 1;
-                while (n > 1 && k < size_t(n) && i + k < text.size() &&
-                       (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
-                    k++;
+            if (!whole) {
                 out.push_back(uint16_t(L::BAD_SYMBOL));
-                i += k;
+                i += 1;
                 continue;
             }
-            out.push_back(symbol(cp));
-            i += size_t(n);
+            const uint32_t least = n == 1 ? 0 : n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+            const bool bad = cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF;
+            out.push_back(bad ? uint16_t(L::BAD_SYMBOL) : symbol(cp));
+            i += n;
         }
         out.push_back(0);
         return out;
     }
 
-    int64_t cost(uint32_t m, const std::vector<uint16_t>& s) const {
+    bool ascii(uint32_t symbol) const {
+        if (symbol == 0) return true;
+        for (uint32_t cp = 0; cp < 0x80; cp++)
+            if (bmp[cp] == symbol && symbol != L::BAD_SYMBOL) return true;
+        return false;
+    }
+
+    int64_t cost(uint32_t model, const std::vector<uint16_t>& s) const {
+        uint32_t shared = 0;
+        while (std::strcmp(models[shared].name, L::ASCII_MODEL) != 0) shared++;
         int64_t total = 0;
         for (size_t i = 1; i < s.size(); i++) {
             const uint32_t a = s[i - 1], b = s[i];
+            const uint32_t m = ascii(a) && ascii(b) ? shared : model;
             if (b == L::BAD_SYMBOL) {
                 total += TEXT_MODEL_BAD_COST;
                 continue;
@@ -111,6 +121,7 @@ struct Reference {
                 int uni = find(m, L::UNIGRAM_KEY, b);
                 c = (back < 0 ? 0 : back) + (uni < 0 ? models[m].unseen + pooled[b] : uni);
             }
+            c = std::min(c, int(L::SWITCH_COST) + pooled[b]);
             total += c + member[b];
         }
         return total;
@@ -192,7 +203,8 @@ TEST(text_model_test, tells_languages_and_scripts_apart) {
         EXPECT_LE(own_cost, best.cost + 8 * TEXT_MODEL_UNIT) << c.lang << " lost to " << text_model_name(best.model);
         const int32_t english = text_model_cost(model_named("en"), s.data(), int32_t(s.size()),
                                                 TEXT_MODEL_UNBOUNDED);
-        if (std::strcmp(c.lang, "fr") != 0 && std::strcmp(c.lang, "de") != 0)
+        if (std::strcmp(c.lang, "fr") != 0 && std::strcmp(c.lang, "de") != 0) {
             EXPECT_GT(english, own_cost + 4 * TEXT_MODEL_UNIT * int32_t(s.size() / 4)) << c.lang;
+        }
     }
 }

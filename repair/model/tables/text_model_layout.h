@@ -183,6 +183,11 @@ constexpr uint32_t SCRIPT_COMMON = 41;
 constexpr uint32_t SCRIPT_OTHER = 42;
 constexpr uint32_t SCRIPT_BAD = 43;
 constexpr uint32_t SCRIPT_LATIN = 0;
+// The model that prices pairs of two ASCII symbols for every model (see text_model.cpp).
+constexpr const char ASCII_MODEL[] = "*Latin";
+// A pair never costs more than this plus the pooled cost of its second symbol: a line may
+// switch to a word of another language.
+constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
 constexpr uint64_t BYTES = 3333552;
