@@ -75,7 +75,9 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
             if (need != 1 || u[j].cp != ' ' || nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
             if (nbsp == MEND_NBSP_DROPPED) j--;
             b = 0xA0;
-            ++*lost;
+            // U+00A0 itself and "à" are the no-break spaces people lose; any other
+            // character completed this way counts as many.
+            *lost += lead == 0xC2 || lead == 0xC3 ? 1 : MEND_RARE_NBSP_WEIGHT;
         }
         cont[k] = uint32_t(b) & 0x3F;
     }

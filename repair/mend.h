@@ -10,13 +10,15 @@ struct MendResult {
     int32_t len;       // bytes written, or -1 when nothing was repaired
     int32_t repaired;  // characters made from a UTF-8 sequence
     int32_t kept;      // non-ASCII characters kept as they were
-    int32_t lost_nbsp; // sequences completed by a no-break space that was lost
+    int32_t lost_nbsp; // sequences completed by a no-break space that was lost: 1 for each
+                       // U+00A0 or "à", MEND_RARE_NBSP_WEIGHT for any other character
     int32_t lossy;     // sequences broken by a lost byte, each now one U+FFFD
 };
 
 // How a lost no-break space (the 0xA0 continuation of U+00A0 or of a letter such as "à") shows
 // in the text: not at all, as a plain space, or dropped before the word space that follows.
 enum : int32_t { MEND_NBSP_NONE = 0, MEND_NBSP_SPACE = 1, MEND_NBSP_DROPPED = 2 };
+enum : int32_t { MEND_RARE_NBSP_WEIGHT = 3 };
 
 // A text split into characters once, for mending it in many pages.
 struct MendChar {

@@ -146,7 +146,8 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
         if (m.len < 0) continue;
         st[nsteps] = {OP_ENCODE, uint8_t(m.kept > 0), page.index};
         int32_t k = add_candidate(W.out.data(), m.len, st, nsteps + 1,
-                                  extra + m.lost_nbsp * PRIOR_LOST_NBSP + m.lossy * PRIOR_LOSSY);
+                                  extra + m.lost_nbsp * PRIOR_LOST_NBSP + m.lossy * PRIOR_LOSSY +
+                                      (m.kept > 0 ? PRIOR_PARTIAL : 0));
         if (k < 0 || m.repaired == 0 || nsteps + 1 >= REPAIR_MAX_STEPS ||
             all_ascii(W.arena.data() + W.cands[size_t(k)].offset, W.cands[size_t(k)].len))
             continue;
@@ -209,9 +210,15 @@ int32_t raw_decode_discount(int32_t accident) {
     return accident <= PRIOR_RAW_LEVEL ? accident - accident / 4 : 0;
 }
 
-// Raw bytes read in each encoding, and further layers where the reading still shows mojibake.
+// Raw bytes read in each encoding, and further layers from the cheapest few readings that still
+// hold non-ASCII text.
 void decode_all() {
     const int32_t extra = W.input_utf8 ? PRIOR_DECODE_UTF8 : 0;
+    struct Next {
+        int32_t index;
+        int32_t cost;
+    } next[LAYER_FANOUT];
+    int32_t nnext = 0;
     for (int32_t p = 0; p < Pages.decode_count; p++) {
         const SearchPage& page = Pages.decode[p];
         ensure_room(W.input_len);
@@ -222,7 +229,20 @@ void decode_all() {
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it.
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
         int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw);
-        if (k >= 0 && !W.input_utf8) mend_layers(k, st, 1, extra);
+        if (k < 0 || W.input_utf8 || all_ascii(W.out.data(), n)) continue;
+        const int32_t cost = W.cands[size_t(k)].cost;
+        if (nnext < LAYER_FANOUT) {
+            next[nnext++] = {k, cost};
+        } else {
+            int32_t worst = 0;
+            for (int32_t i = 1; i < nnext; i++)
+                if (next[i].cost > next[worst].cost) worst = i;
+            if (cost < next[worst].cost) next[worst] = {k, cost};
+        }
+    }
+    for (int32_t i = 0; i < nnext; i++) {
+        RepairCandidate c = W.cands[size_t(next[i].index)];
+        mend_layers(next[i].index, c.steps, c.nsteps, extra);
     }
 }
 

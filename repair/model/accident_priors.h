@@ -17,6 +17,8 @@ enum : int32_t {
     PRIOR_LOST_NBSP = 1200,
     // Each character lost with a byte, now one U+FFFD.
     PRIOR_LOSSY = 600,
+    // A repair of part of the line, the rest kept as it was.
+    PRIOR_PARTIAL = 800,
     // Raw bytes read in a page whose accident prior is at most this weigh nothing.
     PRIOR_RAW_LEVEL = 900,
 };
