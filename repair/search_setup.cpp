@@ -14,17 +14,22 @@ namespace {
 const char* const western_saved[] = {
     "Windows-1250", "Windows-1253", "Windows-1254", "Windows-1255", "Windows-1256",
     "Windows-1257", "ISO-8859-2", "ISO-8859-7", "ISO-8859-9", "ISO-8859-15", "MacRoman", "CP437",
-    "CP850", "Shift_JIS", "EUC-JP", "GBK", "Big5", "EUC-KR", "CP874", "TIS-620", "Windows-1251",
-    "KOI8-R", nullptr};
+    "CP850", "Shift_JIS", "EUC-JP", "GBK", "Big5", "EUC-KR", "ISO-8859-11", nullptr};
 const char* const cyrillic_saved[] = {"KOI8-R", "CP866", "ISO-8859-5", "MacCyrillic", "KOI8-U",
                                       nullptr};
+// Windows-1252 text read as Latin-1 shows C1 controls where its quotes and dashes were.
+const char* const latin1_saved[] = {
+    "Windows-1252", "Windows-1250", "Windows-1253", "Windows-1254", "Windows-1255",
+    "Windows-1256", "Windows-1257", "ISO-8859-2", "ISO-8859-7", "ISO-8859-9", "ISO-8859-15",
+    "MacRoman", "CP437", "CP850", "Shift_JIS", "EUC-JP", "GBK", "Big5", "EUC-KR", "ISO-8859-11",
+    nullptr};
 const char* const koi8_saved[] = {"Windows-1251", "CP866", nullptr};
 const char* const cp866_saved[] = {"Windows-1251", "KOI8-R", nullptr};
 const struct {
     const char* shown;
     const char* const* saved;
 } pair_table[] = {
-    {"Windows-1252", western_saved}, {"ISO-8859-1", western_saved},
+    {"Windows-1252", western_saved}, {"ISO-8859-1", latin1_saved},
     {"Windows-1251", cyrillic_saved}, {"KOI8-R", koi8_saved}, {"CP866", cp866_saved},
 };
 
