@@ -52,6 +52,9 @@ class CMakeBuild(build_ext):
         shutil.copy2(built[0], target)
 
 
+# setuptools' metadata goes beside the build, not into the source tree.
+os.makedirs(ROOT / BUILD_BASE, exist_ok=True)
+
 setup(
     name="mojifix",
     version=project_version(),
@@ -63,6 +66,6 @@ setup(
     package_data={"mojifix": ["py.typed", "*.pyi"]},
     ext_modules=[CMakeExtension("mojifix._mojifix")],
     cmdclass={"build_ext": CMakeBuild},
-    options={"build": {"build_base": BUILD_BASE}},
+    options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
     zip_safe=False,
 )
