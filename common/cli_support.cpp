@@ -61,17 +61,21 @@ int report_unknown_names(FILE* out, char* const* names, int32_t count) {
     return unknown;
 }
 
+int encoding_selected(const EncodingEntry* entry, char* const* include, int32_t ninclude,
+                      char* const* exclude, int32_t nexclude) {
+    if (ninclude > 0 && !names_entry(entry, include, ninclude)) return 0;
+    if (nexclude > 0 && names_entry(entry, exclude, nexclude)) return 0;
+    return 1;
+}
+
 int enable_encodings(char* const* include, int32_t ninclude, char* const* exclude,
                      int32_t nexclude, int32_t* entries) {
     int enabled = 0;
     int32_t i = 0;
     for (; encodings[i].descriptor.name != nullptr; i++) {
         EncodingEntry* entry = &encodings[i];
-        entry->enabled = 0;
-        if (ninclude > 0 && !names_entry(entry, include, ninclude)) continue;
-        if (nexclude > 0 && names_entry(entry, exclude, nexclude)) continue;
-        entry->enabled = 1;
-        enabled++;
+        entry->enabled = encoding_selected(entry, include, ninclude, exclude, nexclude);
+        enabled += entry->enabled;
     }
     *entries = i;
     return enabled;

@@ -22,9 +22,14 @@ void append_encoding_names(char*** list, int32_t* count, const char* value);
 // any registry entry. Returns how many there were.
 int report_unknown_names(FILE* out, char* const* names, int32_t count);
 
-// Sets each registry entry's enabled flag: named by an include name (or every entry when there
-// are none) and by no exclude name. Returns the number of enabled entries; *entries receives the
-// number of entries in the registry.
+// Whether the -e/-x lists select an entry: named by an include name (or there are none) and by
+// no exclude name.
+struct EncodingEntry;
+int encoding_selected(const EncodingEntry* entry, char* const* include, int32_t ninclude,
+                      char* const* exclude, int32_t nexclude);
+
+// Sets each registry entry's enabled flag by encoding_selected. Returns the number of enabled
+// entries; *entries receives the number of entries in the registry.
 int enable_encodings(char* const* include, int32_t ninclude, char* const* exclude,
                      int32_t nexclude, int32_t* entries);
 

@@ -27,7 +27,8 @@ extern char** ExcludeEncodings;
 extern int32_t NumExclude;
 
 enum { OP_DECODE = 1, OP_ENCODE = 2, OP_TRANSCODE = 4 };
-enum { FORMAT_LINES = 0, FORMAT_JSON = 1, FORMAT_TSV = 2 };
+// FORMAT_RECORDS is no output format: the records go to search_records' caller (collect.h).
+enum { FORMAT_LINES = 0, FORMAT_JSON = 1, FORMAT_TSV = 2, FORMAT_RECORDS = 3 };
 
 // The whole start-up: default thread count, options, encoding selection, the start-up line on
 // standard error and the reverse maps. Ends the process itself for help, version, listing and

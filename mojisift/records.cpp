@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charconv.h"
+#include "collect.h"
 #include "options.h"
 #include "output.h"
 #include "suggest.h"
@@ -112,6 +113,9 @@ void emit_other_record(Job* job, const uint8_t* input, int32_t input_len, const 
             break;
         case FORMAT_TSV:
             emit_tsv_record(job, input, input_len, result, result_len, op, enc, target, strategy);
+            break;
+        case FORMAT_RECORDS:
+            collect_record(result, result_len, op, enc, target, strategy, errors);
             break;
         default:
             emit_lines_record(job, input, input_len, result, result_len, op, enc, target,

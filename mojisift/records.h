@@ -19,7 +19,7 @@ void emit_other_record(Job* job, const uint8_t* input, int32_t input_len, const 
 inline void emit_result(Job* job, const uint8_t* input, int32_t input_len, const uint8_t* result,
                         int32_t result_len, const char* op, const char* enc, const char* target,
                         const char* strategy, int32_t errors, int32_t first) {
-    if (!DoSuggest && !DoVerbose && OutFormat != FORMAT_JSON && OutFormat != FORMAT_TSV) {
+    if (!DoSuggest && !DoVerbose && OutFormat == FORMAT_LINES) {
         emit_data_line(job, result, result_len, DoHex);
         return;
     }

@@ -2,7 +2,8 @@
 # Installs what building mojisift needs on a fresh Debian machine (skips what is there).
 # With no argument: also what the tests, the package check and CI need, and the packages the
 # text corpus is extracted from (tools/gen_text_corpus.py). With "build": only the compiler and
-# CMake, for building the programs. With "corpus": only the corpus's packages.
+# CMake, for building the programs. With "corpus": only the corpus's packages. With "python":
+# only what the Python module, its tests and its Dask recipe need (Debian's /usr/bin/python3).
 set -euo pipefail
 mode="${1:-all}"
 need=()
@@ -37,7 +38,13 @@ if [ "$mode" = all ]; then
   # The scale-out test (moreutils has another program of that name).
   parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
 fi
-if [ "$mode" != build ]; then
+if [ "$mode" = all ] || [ "$mode" = python ]; then
+  # The Python module: pybind11, the setuptools build and the virtual environments it is
+  # installed into, pytest, and Dask with pandas for the recipe's test.
+  need_packages python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
+    pybind11-dev python3-pybind11 python3-pytest python3-dask python3-distributed python3-pandas
+fi
+if [ "$mode" != build ] && [ "$mode" != python ]; then
   command -v python3 >/dev/null || need+=(python3)
   # Renderer of the manual pages and reader of the gettext catalogues.
   command -v groff >/dev/null || need+=(groff-base)
