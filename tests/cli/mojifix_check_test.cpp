@@ -124,7 +124,8 @@ TEST(mojifix_check_test, text_fixes_end_to_end) {
         {{"--fix-nfc"}, "e\xCC\x81\n", "\xC3\xA9\n"},
         {{"--fix-controls"}, "a\x01" "b\tc\n", "ab\tc\n"},
         {{"--fix-line-breaks"}, "a\r\nb\rc\xE2\x80\xA8" "d\n", "a\nb\nc\nd\n"},
-        {{"--fix-all"}, "\xEF\xAC\x81 caf\xC3\x83\xC2\xA9 &quot;x&quot;\r\n", "fi café \"x\"\n"},
+        {{"--fix-all"}, "\xEF\xAC\x81 caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me &quot;x&quot;\r\n",
+         "fi café crème \"x\"\n"},
     };
     for (const Case& c : cases) {
         ToolResult r = fix(c.args, c.in);
