@@ -60,12 +60,17 @@ int32_t count_ascii(const uint8_t* s, int32_t n) {
 
 // The cost of a text under the model that fits it best, in hundredths of a bit; above bound
 // (hundredths) when scoring stopped early.
-int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model) {
+int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
+                   const SearchPage* saved = nullptr) {
     if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
     const int32_t n = text_model_symbols(text, len, W.symbols.data());
     const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
                                                   : bound * TEXT_MODEL_UNIT / 100 + 1;
-    const ModelScore s = text_model_best(W.symbols.data(), n, units, W.input_model);
+    // Legacy text is read under the languages of the page it was saved in.
+    const ModelScore s =
+        saved != nullptr && saved->model_count > 0
+            ? text_model_best_among(W.symbols.data(), n, units, saved->models, saved->model_count)
+            : text_model_best(W.symbols.data(), n, units, W.input_model);
     *model = s.model;
     if (s.model < 0) return COST_UNBOUNDED;
     return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
@@ -80,7 +85,7 @@ int32_t steps_cost(const RepairStep* steps, int32_t n) {
 // Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
 // W.cands, or -1.
 int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
-                      int32_t extra) {
+                      int32_t extra, const SearchPage* saved = nullptr) {
     if (len <= 0) return -1;
     if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return -1;
     if (!W.input_ascii && all_ascii(text, len)) return -1;
@@ -91,7 +96,7 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
                     (more_ascii > 0 ? more_ascii * PRIOR_NEW_ASCII : 0);
     if (fixed > W.bound) return -1;
     int32_t model = -1;
-    int32_t cost = model_cost(text, len, W.bound - fixed, &model) + fixed;
+    int32_t cost = model_cost(text, len, W.bound - fixed, &model, saved) + fixed;
     if (model < 0 || cost > W.bound) return -1;
     RepairCandidate c;
     c.offset = int32_t(W.arena.size());
@@ -202,7 +207,7 @@ void legacy_pairs() {
         int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
         if (m <= 0) continue;
         RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
-        add_candidate(W.out.data(), m, st, 2, 0);
+        add_candidate(W.out.data(), m, st, 2, 0, &saved);
     }
 }
 
@@ -297,13 +302,17 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
 
     RepairCandidate self = {0, len, 0, 0, -1, {}};
     W.arena.insert(W.arena.end(), line, line + len);
-    int32_t model = -1;
-    W.input_model = -1;
-    self.cost = model_cost(line, len, COST_UNBOUNDED, &model);
-    self.model = int16_t(model);
-    W.input_model = model;
-    W.cands.push_back(self);
+    // ASCII reads the same in every set the search tries: no reading can differ from it, so
+    // it is neither scored nor searched (its cost is given as 0).
     const bool clean = FastPath && W.input_ascii;
+    if (!clean) {
+        int32_t model = -1;
+        W.input_model = -1;
+        self.cost = model_cost(line, len, COST_UNBOUNDED, &model);
+        self.model = int16_t(model);
+        W.input_model = model;
+    }
+    W.cands.push_back(self);
     if (!clean) {
         W.bound = self.cost + LISTING_SLACK;
         if (W.input_utf8) {

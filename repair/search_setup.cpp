@@ -6,6 +6,7 @@
 #include "codepages.h"
 #include "accident_priors.h"
 #include "registry.h"
+#include "text_model.h"
 
 SearchPages Pages;
 
@@ -32,6 +33,45 @@ const struct {
     {"Windows-1252", western_saved}, {"ISO-8859-1", latin1_saved},
     {"Windows-1251", cyrillic_saved}, {"KOI8-R", koi8_saved}, {"CP866", cp866_saved},
 };
+
+// The languages written in each legacy page whose text is read as another page's.
+const char* const central[] = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "bs", "sr-Latn", "sq",
+                               "dsb", "hsb", "*Latin", nullptr};
+const char* const cyrillic[] = {"ru", "uk", "bg", "mk", "sr", "be", "kk", "ky", "mn", "tg",
+                                "*Cyrillic", nullptr};
+const char* const greek[] = {"el", "*Greek", nullptr};
+const char* const turkish[] = {"tr", "az", "ku", "*Latin", nullptr};
+const char* const hebrew[] = {"he", "yi", "*Hebrew", nullptr};
+const char* const arabic[] = {"ar", "fa", "ur", "ps", "ug", "sd", "pa-Arab", "*Arabic", nullptr};
+const char* const baltic[] = {"lt", "lv", "et", "*Latin", nullptr};
+const char* const japanese[] = {"ja", "*Hiragana", "*Katakana", "*Cjk", nullptr};
+const char* const chinese[] = {"zh-Hans", "zh-Hant", "yue-Hans", "yue-Hant", "*Cjk", nullptr};
+const char* const korean[] = {"ko", "*Hangul", "*Cjk", nullptr};
+const char* const thai[] = {"th", "*Thai", nullptr};
+const struct {
+    const char* page;
+    const char* const* languages;
+} page_languages[] = {
+    {"Windows-1250", central}, {"ISO-8859-2", central}, {"Windows-1251", cyrillic},
+    {"KOI8-R", cyrillic}, {"CP866", cyrillic}, {"ISO-8859-5", cyrillic},
+    {"MacCyrillic", cyrillic}, {"KOI8-U", cyrillic}, {"Windows-1253", greek},
+    {"ISO-8859-7", greek}, {"Windows-1254", turkish}, {"ISO-8859-9", turkish},
+    {"Windows-1255", hebrew}, {"Windows-1256", arabic}, {"Windows-1257", baltic},
+    {"Shift_JIS", japanese}, {"EUC-JP", japanese}, {"GBK", chinese}, {"Big5", chinese},
+    {"EUC-KR", korean}, {"ISO-8859-11", thai},
+};
+
+void attach_languages(SearchPage& page) {
+    page.model_count = 0;
+    for (const auto& row : page_languages) {
+        if (std::strcmp(row.page, page.encoding->name) != 0) continue;
+        for (const char* const* name = row.languages; *name != nullptr && page.model_count < 24;
+             name++) {
+            int32_t m = text_model_find(*name);
+            if (m >= 0) page.models[page.model_count++] = uint16_t(m);
+        }
+    }
+}
 
 int32_t legacy_index(const char* name) {
     for (int32_t i = 0; i < Pages.legacy_count; i++)
@@ -64,7 +104,8 @@ void search_pages_setup() {
             charconv_init_reverse_maps(&d, 1);
         SearchPage p = {int16_t(i), uint8_t(d.kind == CHARCONV_SINGLE_BYTE),
                         uint8_t(std::strncmp(d.name, "Windows-125", 11) == 0), accident_prior(&d),
-                        &d};
+                        &d, {}, 0};
+        attach_languages(p);
         if (d.kind != CHARCONV_UTF8) Pages.decode[Pages.decode_count++] = p;
         bool mendable = (p.single_byte && ascii_superset(d)) || east_asian(d.kind);
         if (mendable) Pages.mend[Pages.mend_count++] = p;

@@ -11,6 +11,10 @@ struct SearchPage {
     uint8_t sloppy;           // undefined bytes 0x80..0x9F pass as C1 controls
     int32_t accident;         // accident_prior of the encoding
     const charconv_encoding* encoding;
+    // The text models of the languages written in the page (a reading of legacy text is scored
+    // under them alone), or none for a page of no particular languages.
+    uint16_t models[24];
+    int32_t model_count;
 };
 
 struct SearchPages {

@@ -1,6 +1,7 @@
 // The model's tables, read in place from the embedded file, and the bigram scorer.
 #include "text_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,11 @@ extern "C" const uint8_t text_model_blob[];
 extern "C" const uint8_t text_model_blob_end[];
 
 namespace {
+
+// A text longer than this many symbols is judged whole only by the PREFIX_KEEP models that price
+// its first PREFIX_SYMBOLS best.
+constexpr int32_t PREFIX_SYMBOLS = 48;
+constexpr int32_t PREFIX_KEEP = 8;
 
 struct Tables {
     const L::ModelRow* models;
@@ -33,6 +39,7 @@ struct Tables {
     int32_t ascii_model = -1;
     // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
+    int32_t background[64];  // "*Script" model of each script, or -1
 };
 Tables T;
 bool Ready = false;
@@ -128,8 +135,16 @@ void text_model_init() {
         std::fputs("text model: no model for ASCII pairs\n", stderr);
         std::abort();
     }
+    for (int32_t s = 0; s < 64; s++) T.background[s] = -1;
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];
+        // A background model covers the script it was pooled for: the one of most of its letters.
+        if (row.kind == 1) {
+            for (uint32_t s = 0; s < 64; s++)
+                if (((row.scripts >> s) & 1) && T.background[s] < 0 &&
+                    std::strcmp(row.name + 1, "Latin") != 0) T.background[s] = int32_t(m);
+            if (std::strcmp(row.name, "*Latin") == 0) T.background[L::SCRIPT_LATIN] = int32_t(m);
+        }
         for (uint32_t s = 0; s < 64; s++)
             if ((row.scripts >> s) & 1) T.by_script[s].push_back(uint16_t(m));
         T.by_script[L::SCRIPT_COMMON].push_back(uint16_t(m));
@@ -192,6 +207,24 @@ int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
     return cost;
 }
 
+// The pairs of a text that are not two ASCII symbols: where the models differ.
+struct OwnPairs {
+    std::vector<int32_t> at;  // index of each pair's second symbol
+    void find(const uint16_t* sym, int32_t count) {
+        at.clear();
+        for (int32_t i = 1; i < count; i++)
+            if (!(T.ascii[sym[i - 1]] & T.ascii[sym[i]])) at.push_back(i);
+    }
+    int32_t cost(uint32_t m, const uint16_t* sym, int32_t cost, int32_t bound) const {
+        for (const int32_t i : at) {
+            cost += pair_cost(m, sym[i - 1], sym[i]);
+            if (cost > bound) return cost;
+        }
+        return cost;
+    }
+};
+thread_local OwnPairs Own;
+
 // The other pairs, under model m, stopping once the cost passes bound.
 int32_t own_pairs_cost(uint32_t m, const uint16_t* sym, int32_t count, int32_t cost,
                        int32_t bound) {
@@ -231,19 +264,68 @@ int32_t text_model_main_script(const uint16_t* sym, int32_t count) {
     return best;
 }
 
+int32_t text_model_find(const char* name) {
+    for (uint32_t m = 0; m < L::MODELS; m++)
+        if (std::strcmp(T.models[m].name, name) == 0) return int32_t(m);
+    return -1;
+}
+
+int32_t text_model_background(int32_t script) { return T.background[script & 63]; }
+
+ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
+                                 const uint16_t* models, int32_t n) {
+    ModelScore r = {bound + 1, -1, 0};
+    for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
+    const int32_t shared = ascii_pairs_cost(sym, count);
+    Own.find(sym, count);
+    for (int32_t k = 0; k < n; k++) {
+        const int32_t m = models[k];
+        int32_t c = Own.cost(uint32_t(m), sym, shared, r.cost < bound ? r.cost : bound);
+        if (c < r.cost || (c == r.cost && m < r.model)) {
+            r.cost = c;
+            r.model = m;
+        }
+    }
+    return r;
+}
+
 ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound, int32_t first) {
     ModelScore r = {bound + 1, -1, 0};
     for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
     const int32_t shared = ascii_pairs_cost(sym, count);
+    Own.find(sym, count);
     auto consider = [&](int32_t m) {
-        int32_t c = own_pairs_cost(uint32_t(m), sym, count, shared, r.cost < bound ? r.cost : bound);
+        int32_t c = Own.cost(uint32_t(m), sym, shared, r.cost < bound ? r.cost : bound);
         // Ties go to the lower model number, whatever the order of trying.
         if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = c;
             r.model = m;
         }
     };
+    if (first < 0) first = T.background[text_model_main_script(sym, count) & 63];
+    // A long text among many models: the models that price its first symbols best are the
+    // only ones that judge it whole.
+    if (list.count > PREFIX_KEEP && count > PREFIX_SYMBOLS && bound >= TEXT_MODEL_UNBOUNDED) {
+        struct Ranked {
+            int32_t cost;
+            uint16_t model;
+        } ranked[256];
+        const int32_t n = list.count < 256 ? list.count : 256;
+        const int32_t prefix_shared = ascii_pairs_cost(sym, PREFIX_SYMBOLS);
+        for (int32_t k = 0; k < n; k++)
+            ranked[k] = {own_pairs_cost(list.models[k], sym, PREFIX_SYMBOLS, prefix_shared,
+                                        TEXT_MODEL_UNBOUNDED),
+                         list.models[k]};
+        std::partial_sort(ranked, ranked + PREFIX_KEEP, ranked + n,
+                          [](const Ranked& a, const Ranked& b) {
+                              return a.cost != b.cost ? a.cost < b.cost : a.model < b.model;
+                          });
+        uint16_t keep[PREFIX_KEEP];
+        for (int32_t k = 0; k < PREFIX_KEEP; k++) keep[k] = ranked[k].model;
+        ModelScore best = text_model_best_among(sym, count, bound, keep, PREFIX_KEEP);
+        return best;
+    }
     bool listed = false;
     for (int32_t k = 0; k < list.count && first >= 0 && !listed; k++) listed = list.models[k] == first;
     if (listed) consider(first);
