@@ -17,11 +17,6 @@ extern "C" const uint8_t text_model_blob_end[];
 
 namespace {
 
-// A text longer than this many symbols is judged whole only by the PREFIX_KEEP models that price
-// its first PREFIX_SYMBOLS best.
-constexpr int32_t PREFIX_SYMBOLS = 48;
-constexpr int32_t PREFIX_KEEP = 8;
-
 struct Tables {
     const L::ModelRow* models;
     const uint16_t* bmp;
@@ -304,28 +299,6 @@ ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound, in
         }
     };
     if (first < 0) first = T.background[text_model_main_script(sym, count) & 63];
-    // A long text among many models: the models that price its first symbols best are the
-    // only ones that judge it whole.
-    if (list.count > PREFIX_KEEP && count > PREFIX_SYMBOLS && bound >= TEXT_MODEL_UNBOUNDED) {
-        struct Ranked {
-            int32_t cost;
-            uint16_t model;
-        } ranked[256];
-        const int32_t n = list.count < 256 ? list.count : 256;
-        const int32_t prefix_shared = ascii_pairs_cost(sym, PREFIX_SYMBOLS);
-        for (int32_t k = 0; k < n; k++)
-            ranked[k] = {own_pairs_cost(list.models[k], sym, PREFIX_SYMBOLS, prefix_shared,
-                                        TEXT_MODEL_UNBOUNDED),
-                         list.models[k]};
-        std::partial_sort(ranked, ranked + PREFIX_KEEP, ranked + n,
-                          [](const Ranked& a, const Ranked& b) {
-                              return a.cost != b.cost ? a.cost < b.cost : a.model < b.model;
-                          });
-        uint16_t keep[PREFIX_KEEP];
-        for (int32_t k = 0; k < PREFIX_KEEP; k++) keep[k] = ranked[k].model;
-        ModelScore best = text_model_best_among(sym, count, bound, keep, PREFIX_KEEP);
-        return best;
-    }
     bool listed = false;
     for (int32_t k = 0; k < list.count && first >= 0 && !listed; k++) listed = list.models[k] == first;
     if (listed) consider(first);
