@@ -3,7 +3,7 @@
 
 Sources (see tools/README.md): the fortunes-* files, manual pages of the manpages-* packages
 rendered by groff, CLDR emoji annotations, gettext catalogues of widely translated domains, the
-X11 Compose table and the word lists read by gen_bigrams.py. Each record is
+X11 Compose table and Debian's word lists (wamerican, wfrench, ..., hunspell-*). Each record is
 LANG<TAB>SOURCE<TAB>TEXT; TEXT is one line of UTF-8 (it may hold tabs: split with maxsplit 2).
 
 The split is fixed once: a line is held out when the first eight bytes of the SHA-1 of its text,
@@ -32,7 +32,24 @@ import unicodedata
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_bigrams import words_of  # noqa: E402  (the same reading of plain and hunspell lists)
+
+
+
+def words_of(path):
+    """The words of a plain list (one per line) or of a hunspell .dic (count, then word/flags)."""
+    encoding = "utf-8"
+    if path.endswith(".dic"):
+        with open(path[:-4] + ".aff", "rb") as aff:
+            for raw in aff:
+                if raw.startswith(b"SET "):
+                    encoding = raw.split()[1].decode("ascii")
+                    break
+    with open(path, encoding=encoding, errors="replace") as f:
+        lines = f.read().split("\n")
+    if path.endswith(".dic"):
+        lines = lines[1:]
+    return [line.split("/")[0].strip() for line in lines if line.strip()]
+
 
 FORTUNES = "/usr/share/games/fortunes"
 FORTUNE_PACKAGES = [

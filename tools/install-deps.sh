@@ -62,7 +62,7 @@ if [ "$mode" != build ] && [ "$mode" != python ]; then
     at-spi2-common libpam-runtime shared-mime-info xdg-user-dirs gsettings-desktop-schemas \
     python-apt-common appstream xkb-data libgstreamer1.0-0 libapt-pkg6.0 apt dpkg coreutils \
     grep sed wget gettext-base libavahi-common-data
-  # The word lists, also read by tools/gen_bigrams.py.
+  # The word lists of the text corpus.
   need_packages wamerican wfrench wngerman wspanish witalian wportuguese wpolish wukrainian \
     hunspell-cs hunspell-tr hunspell-el hunspell-ru
 fi
