@@ -109,6 +109,19 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
     }
     count_line_ends(d, n, &f);
     if (std::memchr(d, 0, n) != nullptr) {
+        // Zero bytes: UTF-16 or UTF-32 text whose pattern the quick look missed (ideographs
+        // have no zero byte of their own), or binary data.
+        const int32_t head = int32_t(n < LEGACY_SAMPLE ? n : LEGACY_SAMPLE);
+        int32_t k = detect_encodings(d, head, f.candidates, FILE_CANDIDATES);
+        const int32_t kind = k > 0 ? encodings[f.candidates[0].encoding].descriptor.kind : -1;
+        f.ncandidates = 0;
+        if (kind >= CHARCONV_UTF16 && kind <= CHARCONV_UTF32LE) {
+            f.kind = FILE_UNICODE;
+            f.encoding = f.candidates[0].encoding;
+            f.confidence = 0.9;
+            f.lf = f.crlf = f.cr = 0;
+            return f;
+        }
         f.kind = FILE_BINARY;
         return f;
     }
@@ -135,6 +148,12 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
             }
         }
         start = end;
+    }
+    // Seven-bit text with ISO-2022 escapes (ESC $ and ESC ( sequences) is for the detector too.
+    if (other_lines == 0 && utf8_lines == 0 && f.bom == 0 && n > 1 &&
+        memmem(d, n, "\x1B$", 2) != nullptr) {
+        sample.assign(d, d + (n < LEGACY_SAMPLE ? n : LEGACY_SAMPLE));
+        other_lines = 1;
     }
     if (other_lines == 0) {
         f.kind = utf8_lines > 0 || f.bom > 0 ? FILE_UTF8 : FILE_ASCII;

@@ -49,6 +49,16 @@ TEST(mojifix_convert_test, unicode_files_with_and_without_a_mark) {
         ToolResult d = fix({"--detect", path});
         EXPECT_EQ(d.out.rfind(path + ": " + c.charset, 0), 0u) << d.out;
     }
+    // Ideographs have no zero byte of their own: their UTF-16 without a mark is told from
+    // binary data by the detector; seven-bit ISO-2022-JP is told from ASCII by its escapes.
+    const std::string japanese =
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD"
+        "\xE3\x82\xB9\xE3\x83\x88\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82\n";
+    for (const char* charset : {"UTF-16LE", "UTF-16BE", "ISO-2022-JP"}) {
+        std::string wide = dir.write("w.txt", iconv_to(charset, japanese));
+        EXPECT_EQ(fix({"--from", "auto", wide}).out, japanese) << charset;
+        EXPECT_EQ(fix({"--detect", wide}).out.rfind(wide + ": " + charset, 0), 0u) << charset;
+    }
     // Named, with the mark of the form named.
     std::string path = dir.write("n.txt", "\xFF\xFE" + iconv_to("UTF-16LE", text));
     EXPECT_EQ(fix({"--from", "UTF-16", path}).out, text);
@@ -105,10 +115,11 @@ TEST(mojifix_convert_test, detect_reports_each_file) {
               "{\"file\":\"" + crlf + "\",\"encoding\":\"ASCII\",\"confidence\":1.00,\"candidates\":[],"
               "\"bom\":false,\"line_terminators\":{\"lf\":1,\"crlf\":2,\"cr\":1}}");
     std::string second = j.out.substr(nl + 1);
-    if (have_python())
+    if (have_python()) {
         EXPECT_EQ(run_python_check("import json, sys\nfor l in open(sys.argv[1]): json.loads(l)\nprint('ok')",
                                    j.out),
                   "ok");
+    }
     EXPECT_NE(second.find("\"encoding\":\"Windows-1251\",\"legacy\":\"Windows-1251\""), std::string::npos) << second;
     EXPECT_NE(second.find("\"candidates\":[{\"encoding\":\"Windows-1251\",\"cost\":"), std::string::npos);
     // /dev/zero never ends: its first bytes decide.
