@@ -135,8 +135,13 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     text.assign(src, src + len);
     ensure_room(len);
     const MendText split = mend_prepare(text.data(), len);
+    const uint64_t possible = mend_pages_possible(split);
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
+        if (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) {
+            p++;
+            continue;
+        }
         MendResult m = page.single_byte
                            ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data(), nbsp)
                            : mend_runs(page.encoding, text.data(), len, W.out.data(),

@@ -11,6 +11,65 @@
 SearchPages Pages;
 
 namespace {
+// Lead and continuation masks of the code points that some mend page writes as a byte of
+// 0x80 or above, in a small open-addressed table.
+constexpr uint32_t SHAPE_SLOTS = 8192;
+struct Shape {
+    uint32_t cp;  // 0: empty
+    uint64_t lead, cont;
+};
+Shape Shapes[SHAPE_SLOTS];
+
+Shape& shape_slot(uint32_t cp) {
+    uint32_t i = (cp * 2654435761u) >> 19;
+    while (Shapes[i].cp != 0 && Shapes[i].cp != cp) i = (i + 1) & (SHAPE_SLOTS - 1);
+    return Shapes[i];
+}
+
+const Shape* shape_of(uint32_t cp) {
+    uint32_t i = (cp * 2654435761u) >> 19;
+    while (Shapes[i].cp != 0) {
+        if (Shapes[i].cp == cp) return &Shapes[i];
+        i = (i + 1) & (SHAPE_SLOTS - 1);
+    }
+    return nullptr;
+}
+
+void build_shapes() {
+    std::memset(Shapes, 0, sizeof Shapes);
+    for (int32_t p = 0; p < Pages.mend_count && p < 64; p++) {
+        const SearchPage& page = Pages.mend[p];
+        if (!page.single_byte) continue;
+        for (uint32_t b = 0x80; b < 0x100; b++) {
+            uint32_t cp = page.encoding->to_unicode[b];
+            // The Windows pages' undefined bytes stand as C1 controls of the same number.
+            if (cp == 0xFFFD && page.sloppy && b <= 0x9F) cp = b;
+            if (cp == 0xFFFD || cp < 0x80) continue;
+            Shape& s = shape_slot(cp);
+            s.cp = cp;
+            if (b >= 0xC2 && b <= 0xF4) s.lead |= uint64_t(1) << p;
+            if (b <= 0xBF) s.cont |= uint64_t(1) << p;
+        }
+    }
+}
+}  // namespace
+
+uint64_t mend_pages_possible(const MendText& text) {
+    uint64_t possible = 0;
+    const Shape* prev = nullptr;
+    for (int32_t i = 0; i < text.count; i++) {
+        const uint32_t cp = text.chars[i].cp;
+        const Shape* s = cp >= 0x80 && cp != 0xFFFFFFFFu ? shape_of(cp) : nullptr;
+        if (prev != nullptr) {
+            if (cp == ' ' || cp == '?' || cp == 0xFFFD) possible |= prev->lead;
+            else if (s != nullptr) possible |= prev->lead & s->cont;
+        }
+        prev = s != nullptr && s->lead != 0 ? s : nullptr;
+    }
+    return possible;
+}
+
+namespace {
 // Shown page, then the pages whose text people open in it.
 const char* const western_saved[] = {
     "Windows-1250", "Windows-1253", "Windows-1254", "Windows-1255", "Windows-1256",
@@ -111,6 +170,7 @@ void search_pages_setup() {
         if (mendable) Pages.mend[Pages.mend_count++] = p;
         if (mendable && p.accident <= 900) Pages.legacy[Pages.legacy_count++] = p;
     }
+    build_shapes();
     for (const auto& row : pair_table) {
         int32_t shown = legacy_index(row.shown);
         for (const char* const* name = row.saved; shown >= 0 && *name != nullptr; name++) {

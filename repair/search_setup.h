@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "charconv.h"
+#include "mend.h"
 
 struct SearchPage {
     int16_t index;            // in the registry
@@ -36,6 +37,12 @@ struct SearchPages {
 };
 
 extern SearchPages Pages;
+
+// The single-byte pages of Pages.mend (the first 64) in which the text could hold a UTF-8
+// sequence: a character the page writes as a lead byte (0xC2..0xF4) before one it writes as a
+// continuation byte, a space (a lost no-break space), "?" or U+FFFD (a lost byte). A page not
+// in the mask has nothing to mend in the text. Bit p stands for Pages.mend[p].
+uint64_t mend_pages_possible(const MendText& text);
 
 // Fills Pages from the enabled registry entries (building their reverse maps) and the character
 // table. Call once before any worker starts.
