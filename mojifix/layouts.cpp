@@ -58,8 +58,9 @@ static void append_text(Job* job, const char* text) {
 // on and the bytes are not UTF-8.
 static void emit_text(Job* job, const uint8_t* s, int32_t n) {
     // A LF or CR written raw would end a line of its own, so it takes the notation too.
-    if (Fix.hex && (!charconv_is_valid_utf8(s, n) || std::memchr(s, '\n', size_t(n)) != nullptr ||
-                    std::memchr(s, '\r', size_t(n)) != nullptr)) {
+    if (Fix.hex && n > 0 &&
+        (!charconv_is_valid_utf8(s, n) || std::memchr(s, '\n', size_t(n)) != nullptr ||
+         std::memchr(s, '\r', size_t(n)) != nullptr)) {
         append_text(job, "$HEX[");
         static const char digits[] = "0123456789abcdef";
         for (int32_t i = 0; i < n; i++) {

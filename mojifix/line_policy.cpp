@@ -81,6 +81,6 @@ FixedLine fix_line_text(const LinePolicy& policy, const uint8_t* line, int32_t l
         // The engine's text lives in its own memory; the buffer the passes write next is free.
         run_passes(AFTER_REPAIR, policy.fixes, &r.text, &r.len, work, &next);
     }
-    r.changed = r.len != len || std::memcmp(r.text, line, size_t(len)) != 0;
+    r.changed = r.len != len || (len > 0 && std::memcmp(r.text, line, size_t(len)) != 0);
     return r;
 }

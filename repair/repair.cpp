@@ -297,6 +297,8 @@ void repair_setup() {
 void repair_use_fast_path(bool on) { FastPath = on; }
 
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
+    // The arena always has memory, so that even an empty line's text is a valid pointer.
+    if (W.arena.capacity() == 0) W.arena.reserve(256);
     W.arena.clear();
     W.cands.clear();
     W.input = line;
