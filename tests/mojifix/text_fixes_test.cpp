@@ -1,6 +1,7 @@
 // The text fixes, each with lines it must change and lines it must leave alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,4 +73,12 @@ TEST(text_fixes_test, invalid_bytes_pass_every_fix_unchanged) {
     for (Pass pass : {fix_entities, fix_escapes, fix_ligatures, fix_width, fix_quotes,
                       fix_line_breaks, fix_nfc})
         EXPECT_EQ(run(pass, bytes), bytes);
+}
+
+// The entity, normalisation and width tables come from Python's html.entities and unicodedata.
+TEST(text_fixes_test, generated_tables_are_current) {
+    if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    const std::string cmd =
+        std::string("python3 " MOJISIFT_SOURCE_DIR "/tools/gen_text_fix_tables.py --check");
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }

@@ -179,7 +179,7 @@ TEST(repair_test, corpus_garbled_with_python_codecs) {
 
 TEST(repair_test, generated_tables_and_corpus_are_current) {
     if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-    for (const char* tool : {"gen_repair_corpus.py"}) {
+    for (const char* tool : {"gen_repair_corpus.py", "gen_detect_tones.py"}) {
         std::string cmd = std::string("python3 " MOJISIFT_SOURCE_DIR "/tools/") + tool + " --check";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
