@@ -89,6 +89,20 @@ double share_of_best(const FileEncoding& f, const uint8_t* sample, size_t n) {
     return p > 0.99 ? 0.99 : p;
 }
 
+// True when the bytes decode without error into text free of control characters other than
+// TAB, LF, FF and CR: a wide reading of binary data is not text.
+bool reads_as_text(const charconv_encoding* e, const uint8_t* d, size_t n) {
+    std::vector<uint8_t> out(n * 2 + 16);
+    int32_t errors = 0;
+    int32_t m = charconv_decode(e, d, int32_t(n), out.data(), int32_t(out.size()), 0, &errors);
+    if (m < 0 || errors) return false;
+    for (int32_t i = 0; i < m; i++)
+        if (out[size_t(i)] < 0x20 && out[size_t(i)] != '\t' && out[size_t(i)] != '\n' &&
+            out[size_t(i)] != '\f' && out[size_t(i)] != '\r')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
@@ -115,7 +129,8 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
         int32_t k = detect_encodings(d, head, f.candidates, FILE_CANDIDATES);
         const int32_t kind = k > 0 ? encodings[f.candidates[0].encoding].descriptor.kind : -1;
         f.ncandidates = 0;
-        if (kind >= CHARCONV_UTF16 && kind <= CHARCONV_UTF32LE) {
+        if (kind >= CHARCONV_UTF16 && kind <= CHARCONV_UTF32LE &&
+            reads_as_text(&encodings[f.candidates[0].encoding].descriptor, d, size_t(head))) {
             f.kind = FILE_UNICODE;
             f.encoding = f.candidates[0].encoding;
             f.confidence = 0.9;
