@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "accident_priors.h"
+#include "line_memo.h"
 #include "mend.h"
 #include "registry.h"
 #include "search_setup.h"
@@ -292,9 +293,13 @@ void mixed_decode() {
 void repair_setup() {
     text_model_init();
     search_pages_setup();
+    line_memo_forget_all();
 }
 
-void repair_use_fast_path(bool on) { FastPath = on; }
+void repair_use_fast_path(bool on) {
+    FastPath = on;
+    line_memo_forget_all();
+}
 
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     // The arena always has memory, so that even an empty line's text is a valid pointer.
@@ -306,6 +311,11 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     W.input_ascii = all_ascii(line, len);
     W.input_ascii_count = count_ascii(line, len);
     W.input_utf8 = charconv_is_valid_utf8(line, len);
+    const int32_t want_top = top < 1 ? 1 : top;
+    // A line seen lately on this thread has its readings already.
+    const bool memo = !(FastPath && W.input_ascii);
+    if (memo && line_memo_find(line, len, want_top, W.arena, W.cands, &W.input_utf8))
+        return {W.arena.data(), W.cands.data(), int32_t(W.cands.size()), W.input_utf8};
 
     RepairCandidate self = {0, len, 0, 0, -1, {}};
     W.arena.insert(W.arena.end(), line, line + len);
@@ -373,6 +383,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
         std::rotate(c.begin(), c.begin() + 1, c.begin() + std::ptrdiff_t(at) + 1);
     }
     if (c.size() > want) c.resize(want);
+    if (memo) line_memo_store(line, len, want_top, W.arena, c, W.input_utf8);
     return {W.arena.data(), c.data(), int32_t(c.size()), W.input_utf8};
 }
 

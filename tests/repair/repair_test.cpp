@@ -219,3 +219,33 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
         EXPECT_EQ(fast, full) << "seed " << seed << ": " << line;
     }
 }
+
+// A line met again on the same thread is answered from the memo: the same readings, in the
+// same order, with the same texts, as a fresh search gives.
+TEST(repair_test, memo_gives_what_the_search_gives) {
+    enable_all();
+    const std::string lines[] = {"caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me", "naïve café", "",
+                                 "caf\xE9", "\xC3\x83\xC6\x92\xC3\x82\xC2\xA9t\xC3\x83\xC6\x92\xC3\x82\xC2\xA9",
+                                 "Привет, как дела?"};
+    auto listing = [](const std::string& in, int top) {
+        RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(in.data()),
+                                     int32_t(in.size()), top);
+        std::string out = std::to_string(r.input_utf8);
+        for (int i = 0; i < r.count; i++) {
+            const RepairCandidate& c = r.ranked[i];
+            out.append("|");
+            out.append(reinterpret_cast<const char*>(candidate_text(r, c)), size_t(c.len));
+            out.append(":").append(std::to_string(c.cost));
+            out.append(":").append(std::to_string(c.nsteps));
+        }
+        return out;
+    };
+    for (int top : {1, 5}) {
+        for (const std::string& line : lines) {
+            repair_use_fast_path(true);  // forgets the memo
+            const std::string fresh = listing(line, top);
+            EXPECT_EQ(listing(line, top), fresh) << line;  // from the memo
+            EXPECT_EQ(listing(line, top), fresh) << line;
+        }
+    }
+}
