@@ -118,15 +118,41 @@ void ensure_room(int32_t len) {
     if (W.scratch.size() < need) W.scratch.resize(need);
 }
 
+void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra);
+
+// The LAYER_FANOUT cheapest readings of a layer, from which the next layer of repairs goes on.
+struct Cheapest {
+    struct Entry {
+        int32_t index;  // in W.cands
+        int32_t cost;
+    } at[LAYER_FANOUT];
+    int32_t count = 0;
+
+    void offer(int32_t k) {
+        const int32_t cost = W.cands[size_t(k)].cost;
+        if (count < LAYER_FANOUT) {
+            at[count++] = {k, cost};
+            return;
+        }
+        int32_t worst = 0;
+        for (int32_t i = 1; i < count; i++)
+            if (at[i].cost > at[worst].cost) worst = i;
+        if (cost < at[worst].cost) at[worst] = {k, cost};
+    }
+
+    void mend_each(int32_t extra) const {
+        for (int32_t i = 0; i < count; i++) {
+            const RepairCandidate c = W.cands[size_t(at[i].index)];
+            mend_layers(at[i].index, c.steps, c.nsteps, extra);
+        }
+    }
+};
+
 // One layer of UTF-8-read-as-a-page repairs of the text held by candidate `from` (or of the
 // line when from is -1), then the next layers from the cheapest that still hold non-ASCII text.
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra) {
     if (nsteps >= REPAIR_MAX_STEPS) return;
-    struct Next {
-        int32_t index;
-        int32_t cost;
-    } next[LAYER_FANOUT];
-    int32_t nnext = 0;
+    Cheapest next;
     RepairStep st[REPAIR_MAX_STEPS];
     if (nsteps > 0) std::memcpy(st, steps, sizeof(RepairStep) * size_t(nsteps));
     // The source is copied out of the arena, which moves as it grows.
@@ -162,20 +188,9 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
         if (k < 0 || m.repaired == 0 || nsteps + 1 >= REPAIR_MAX_STEPS ||
             all_ascii(W.arena.data() + W.cands[size_t(k)].offset, W.cands[size_t(k)].len))
             continue;
-        int32_t cost = W.cands[size_t(k)].cost;
-        if (nnext < LAYER_FANOUT) {
-            next[nnext++] = {k, cost};
-        } else {
-            int32_t worst = 0;
-            for (int32_t i = 1; i < nnext; i++)
-                if (next[i].cost > next[worst].cost) worst = i;
-            if (cost < next[worst].cost) next[worst] = {k, cost};
-        }
+        next.offer(k);
     }
-    for (int32_t i = 0; i < nnext; i++) {
-        RepairCandidate c = W.cands[size_t(next[i].index)];
-        mend_layers(next[i].index, c.steps, c.nsteps, extra);
-    }
+    next.mend_each(extra);
 }
 
 // Encodes the UTF-8 text into a page (sloppy where the page allows); -1 on failure.
@@ -225,11 +240,7 @@ int32_t raw_decode_discount(int32_t accident) {
 // hold non-ASCII text.
 void decode_all() {
     const int32_t extra = W.input_utf8 ? PRIOR_DECODE_UTF8 : 0;
-    struct Next {
-        int32_t index;
-        int32_t cost;
-    } next[LAYER_FANOUT];
-    int32_t nnext = 0;
+    Cheapest next;
     for (int32_t p = 0; p < Pages.decode_count; p++) {
         const SearchPage& page = Pages.decode[p];
         ensure_room(W.input_len);
@@ -241,20 +252,9 @@ void decode_all() {
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
         int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw);
         if (k < 0 || W.input_utf8 || all_ascii(W.out.data(), n)) continue;
-        const int32_t cost = W.cands[size_t(k)].cost;
-        if (nnext < LAYER_FANOUT) {
-            next[nnext++] = {k, cost};
-        } else {
-            int32_t worst = 0;
-            for (int32_t i = 1; i < nnext; i++)
-                if (next[i].cost > next[worst].cost) worst = i;
-            if (cost < next[worst].cost) next[worst] = {k, cost};
-        }
+        next.offer(k);
     }
-    for (int32_t i = 0; i < nnext; i++) {
-        RepairCandidate c = W.cands[size_t(next[i].index)];
-        mend_layers(next[i].index, c.steps, c.nsteps, extra);
-    }
+    next.mend_each(extra);
 }
 
 // UTF-8 with bytes of a legacy page mixed in: the well-formed sequences kept, every other byte
