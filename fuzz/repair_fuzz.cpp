@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    // A repair chosen over the line costs the margin less than the line, if the line is listed.
-    if (r.ranked[0].nsteps > 0 && line_cost >= 0 && r.ranked[0].cost + REPAIR_MARGIN > line_cost)
+    // A repair chosen over the line costs its margin less than the line, if the line is listed.
+    if (r.ranked[0].nsteps > 0 && line_cost >= 0 && !repair_wins(line_cost, r.ranked[0]))
         std::abort();
     if (compare_fast_path && r.ranked[0].nsteps == 0) {
         repair_use_fast_path(false);

@@ -34,7 +34,6 @@ struct Work {
     int32_t input_len;
     int32_t input_ascii;
     int32_t input_ascii_count;  // its bytes below 0x80
-    int32_t input_model;        // the model that fits the line best, tried first for readings
     int32_t input_utf8;
     int32_t bound;
 };
@@ -71,7 +70,7 @@ int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* mod
     const ModelScore s =
         saved != nullptr && saved->model_count > 0
             ? text_model_best_among(W.symbols.data(), n, units, saved->models, saved->model_count)
-            : text_model_best(W.symbols.data(), n, units, W.input_model);
+            : text_model_best(W.symbols.data(), n, units);
     *model = s.model;
     if (s.model < 0) return COST_UNBOUNDED;
     return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
@@ -324,10 +323,8 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     const bool clean = FastPath && W.input_ascii;
     if (!clean) {
         int32_t model = -1;
-        W.input_model = -1;
         self.cost = model_cost(line, len, COST_UNBOUNDED, &model);
         self.model = int16_t(model);
-        W.input_model = model;
     }
     W.cands.push_back(self);
     if (!clean) {
@@ -339,7 +336,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
             bool repaired = false;
             for (size_t i = 1; i < W.cands.size() && !repaired; i++) {
                 const RepairCandidate& c = W.cands[i];
-                repaired = repair_wins(self.cost, c.cost) && !c.steps[c.nsteps - 1].partial;
+                repaired = repair_wins(self.cost, c) && !c.steps[c.nsteps - 1].partial;
             }
             if (!repaired) {
                 // Only readings cheaper than the line matter here; scoring stops early above.
@@ -375,16 +372,28 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
         c[kept++] = c[i];
     }
     c.resize(kept);
-    // c[0] is the line; c[1..] the repairs by cost.
-    if (c.size() > 1 && repair_wins(c[0].cost, c[1].cost)) {
-        RepairCandidate line_itself = c[0];
-        size_t at = 1;
-        while (at + 1 < c.size() && c[at + 1].cost <= line_itself.cost) at++;
-        std::rotate(c.begin(), c.begin() + 1, c.begin() + std::ptrdiff_t(at) + 1);
+    // c[0] is the line; c[1..] the repairs by cost. The chosen repair goes first, and the line
+    // after the readings no dearer than it.
+    const int32_t chosen = repair_choice(c.data(), int32_t(c.size()));
+    if (chosen > 0) {
+        const RepairCandidate line_itself = c[0], repair = c[size_t(chosen)];
+        c.erase(c.begin() + chosen);
+        c.erase(c.begin());
+        const auto at = std::upper_bound(
+            c.begin(), c.end(), line_itself.cost,
+            [](int32_t cost, const RepairCandidate& x) { return cost < x.cost; });
+        c.insert(at, line_itself);
+        c.insert(c.begin(), repair);
     }
     if (c.size() > want) c.resize(want);
     if (memo) line_memo_store(line, len, want_top, W.arena, c, W.input_utf8);
     return {W.arena.data(), c.data(), int32_t(c.size()), W.input_utf8};
+}
+
+int32_t repair_choice(const RepairCandidate* c, int32_t n) {
+    for (int32_t i = 1; i < n; i++)
+        if (repair_wins(c[0].cost, c[i])) return i;
+    return 0;
 }
 
 const char* repair_encoding_name(const RepairStep& step) {

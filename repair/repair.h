@@ -17,15 +17,6 @@ enum RepairOp : uint8_t {
                     // next step's encoding)
 };
 
-// Hundredths of a bit a repair must undercut the line itself by: measured on clean text so
-// that none of it changes (tools/tune_repair.py).
-constexpr int32_t REPAIR_MARGIN = REPAIR_DECISION_MARGIN;
-
-// True when a repair of this cost replaces a line of that cost.
-constexpr bool repair_wins(int32_t line_cost, int32_t repair_cost) {
-    return repair_cost <= line_cost - REPAIR_MARGIN;
-}
-
 struct RepairStep {
     uint8_t op;        // a RepairOp
     uint8_t partial;   // 1 when only part of the line went through this step
@@ -43,6 +34,28 @@ struct RepairCandidate {
     RepairStep steps[REPAIR_MAX_STEPS];
 };
 
+// Hundredths of a bit a repair must undercut the line itself by, measured on clean text so that
+// none of it changes (tools/tune_repair.py): mending UTF-8 that was read in a wrong set (every
+// step writes the text back into a set), and a wider margin for every other reading (legacy
+// text shown in another page, raw bytes), which clean text meets more often.
+constexpr int32_t REPAIR_MARGIN_MEND = REPAIR_DECISION_MARGIN_MEND;
+constexpr int32_t REPAIR_MARGIN = REPAIR_DECISION_MARGIN;
+
+constexpr int32_t repair_margin(const RepairCandidate& c) {
+    for (int32_t i = 0; i < c.nsteps; i++)
+        if (c.steps[i].op != OP_ENCODE) return REPAIR_MARGIN;
+    return REPAIR_MARGIN_MEND;
+}
+
+// True when the repair replaces a line of that cost.
+constexpr bool repair_wins(int32_t line_cost, const RepairCandidate& c) {
+    return c.nsteps > 0 && c.cost <= line_cost - repair_margin(c);
+}
+
+// The reading to write, of the line itself (c[0]) and its repairs (c[1..n), by ascending cost):
+// the cheapest repair that wins, or 0 for the line.
+int32_t repair_choice(const RepairCandidate* c, int32_t n);
+
 struct RepairResult {
     const uint8_t* arena;
     const RepairCandidate* ranked;  // best first; ranked[0] is the chosen reading
@@ -56,7 +69,7 @@ void repair_setup();
 
 // Finds and ranks the readings of one line, keeping at most `top` (at least 1). The result
 // points into this thread's working memory and stays valid until its next call. The line itself
-// is among the candidates; a repair is chosen only when it costs REPAIR_MARGIN less.
+// is among the candidates; a repair is chosen only when it wins (repair_choice).
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top);
 
 // Turns the fast path for clean-looking lines off (tests compare it with the full search) or

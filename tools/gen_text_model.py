@@ -16,8 +16,8 @@ The model, per language (and per script, for languages with too little text of t
     plus its pooled cost;
   * bigram costs -log2 P(b | a) by absolute discounting (D) with back-off to the unigram: a
     stored pair costs its own figure, any other pair the back-off cost of a plus the unigram of b.
-Costs are in eighths of a bit, one byte each, in one hashed table keyed by (model, a, b) with a
-32-bit check of the key.
+Costs are in eighths of a bit, one byte each, filed by pair (a, b) with the models that store
+it, so that one search finds a pair's cost under every model.
 
 Outputs (both generated; --check compares them with what is committed):
   repair/model/tables/text_model.bin   the tables, in the layout text_model_layout.h describes
@@ -44,13 +44,12 @@ MIN_SCRIPT_CHARS = 5000 # characters for a script's background model
 BETA = 20.0             # pseudo-counts pulling a language's unigrams towards the pooled ones
 D = 0.75                # absolute discount of the bigram counts
 MIN_PAIR = 2            # occurrences for a pair to be stored
-SLOTS = 1 << 20         # three bytes each: the table takes 3 MiB
-MAX_ENTRIES = SLOTS * 3 // 4
+MAX_ENTRIES = 786432    # unigram, back-off and bigram entries stored, over all models
 UNIT = 8                # cost units per bit
 MAX_COST = 255
 DEV_SLICE = 10          # one line in DEV_SLICE of the training part is kept for calibration
 MAGIC = 0x4C444F4D      # "MODL"
-VERSION = 1
+VERSION = 2
 BOUNDARY = 0
 BACKOFF_KEY = 0xFFFF    # (model, a, BACKOFF_KEY) holds a's back-off cost
 UNIGRAM_KEY = 0xFFFE    # (model, UNIGRAM_KEY, b) holds b's unigram cost
@@ -137,14 +136,6 @@ def read_training(corpus):
                 continue
             lines.append((base_language(parts[0]), parts[1], parts[2]))
     return lines
-
-
-def fnv(key):
-    h = 0xCBF29CE484222325
-    for _ in range(5):
-        h = ((h ^ (key & 0xFF)) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
-        key >>= 8
-    return h
 
 
 def key_of(model, a, b):
@@ -339,24 +330,33 @@ def pack(corpus):
         symbol_script[class_base + s] = s
     masks = script_masks(model_rows, symbol_script)
 
-    # The hashed table: SLOTS slots, at most 3/4 full, linear probing.
-    size = SLOTS
+    # The pairs, by first symbol then second: each with its entries, one per model that stores
+    # it, by model. The unigram entries are the pairs (UNIGRAM_KEY, b), filed as first symbol
+    # n_symbols; the back-off entries the pairs (a, BACKOFF_KEY).
     assert len(entries) <= MAX_ENTRIES, len(entries)
-    checks = [0] * size
-    values = [0] * size
-    for key in sorted(entries):
-        h = fnv(key)
-        check = (h >> 48) | 1
-        i = h & (size - 1)
-        while checks[i]:
-            i = (i + 1) & (size - 1)
-        checks[i] = check
-        values[i] = entries[key]
+    assert len(model_rows) < 256
+    by_pair = defaultdict(list)
+    for key, cost in entries.items():
+        m, a, b = key >> 32, (key >> 16) & 0xFFFF, key & 0xFFFF
+        by_pair[(n_symbols if a == UNIGRAM_KEY else a, b)].append((m, cost))
+    first_pair = [0] * (n_symbols + 2)
+    seconds, entry_start, entry_model, entry_cost = [], [], [], []
+    for (a, b) in sorted(by_pair):
+        first_pair[a + 1] += 1
+        seconds.append(b)
+        entry_start.append(len(entry_model))
+        for m, cost in sorted(by_pair[(a, b)]):
+            entry_model.append(m)
+            entry_cost.append(cost)
+    entry_start.append(len(entry_model))
+    for a in range(n_symbols + 1):
+        first_pair[a + 1] += first_pair[a]
+    n_pairs = len(seconds)
 
     out = bytearray()
     n_models = len(model_rows)
-    out += struct.pack("<IIIIIIII", MAGIC, VERSION, n_symbols, n_models, len(astral_pairs),
-                       len(ranges), size, bad_id)
+    out += struct.pack("<IIIIIIIIII", MAGIC, VERSION, n_symbols, n_models, len(astral_pairs),
+                       len(ranges), n_pairs, len(entry_model), bad_id, 0)
     for (name, kind, unseen, total, _), mask in zip(model_rows, masks):
         out += struct.pack("<16sBBHIQ", name.encode()[:15], kind, unseen, 0, total, mask)
     out += struct.pack(f"<{0x10000}H", *bmp)
@@ -369,8 +369,11 @@ def pack(corpus):
     out += bytes(member_cost)
     while len(out) % 4:
         out.append(0)
-    out += struct.pack(f"<{size}H", *checks)
-    out += bytes(values)
+    out += struct.pack(f"<{n_symbols + 2}I", *first_pair)
+    out += struct.pack(f"<{n_pairs + 1}I", *entry_start)
+    out += struct.pack(f"<{n_pairs}H", *seconds)
+    out += bytes(entry_model)
+    out += bytes(entry_cost)
     digest = hashlib.sha256(bytes(out)).hexdigest()
 
     train_lines = sum(len(m[4]) for m in model_rows if m[1] == 0)
@@ -384,7 +387,7 @@ def pack(corpus):
 // Settings: MIN_SYMBOL {MIN_SYMBOL}, MIN_LANG_CHARS {MIN_LANG_CHARS}, MIN_SCRIPT_CHARS {MIN_SCRIPT_CHARS},
 // BETA {BETA}, D {D}, MIN_PAIR {MIN_PAIR}; costs in 1/{UNIT} bit.
 // text_model.bin: {len(out)} bytes, sha256 {digest}
-// {n_symbols} symbols, {n_models} models, {len(entries)} table entries in {size} slots.
+// {n_symbols} symbols, {n_models} models, {n_pairs} pairs, {len(entry_model)} entries.
 //
 // Models (number, name, kind, symbols counted):
 {rows}
@@ -400,7 +403,8 @@ constexpr uint32_t SYMBOLS = {n_symbols};
 constexpr uint32_t MODELS = {n_models};
 constexpr uint32_t ASTRAL_SYMBOLS = {len(astral_pairs)};
 constexpr uint32_t ASTRAL_RANGES = {len(ranges)};
-constexpr uint32_t SLOTS = {size};
+constexpr uint32_t PAIRS = {n_pairs};
+constexpr uint32_t ENTRIES = {len(entry_model)};
 constexpr uint32_t BAD_SYMBOL = {bad_id};
 constexpr uint32_t SCRIPT_COMMON = {SCRIPT_COMMON};
 constexpr uint32_t SCRIPT_OTHER = {SCRIPT_OTHER};
@@ -416,8 +420,8 @@ constexpr uint16_t UNIGRAM_KEY = 0x{UNIGRAM_KEY:04X};
 constexpr uint64_t BYTES = {len(out)};
 
 // The file, little-endian, in this order:
-//   Header       8 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
-//                SLOTS, BAD_SYMBOL
+//   Header       10 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
+//                PAIRS, ENTRIES, BAD_SYMBOL, 0
 //   ModelRow     x MODELS
 //   uint16       symbol id of each BMP code point (0x0A is the line boundary, 0)
 //   AstralSymbol x ASTRAL_SYMBOLS, by code point
@@ -428,11 +432,16 @@ constexpr uint64_t BYTES = {len(out)};
 //                symbol stands for (the digits' symbol, a script's rare letters), added to
 //                every cost of the symbol
 //   (zero bytes up to a multiple of 4)
-//   uint16       key check of each slot x SLOTS (0: empty)
-//   uint8        cost of each slot x SLOTS
-// A slot's key is (model << 32 | a << 16 | b), hashed by FNV-1a over its five low bytes; the
-// slot is the hash's low bits, the check its high 16 bits with the lowest bit set (two keys
-// that share a slot's chain and a check are one in 65,536: such a pair takes the other's cost).
+//   uint32       first pair of each first symbol x (SYMBOLS + 2): the pairs (a, b) are
+//                [first[a], first[a + 1]); the unigram pairs (UNIGRAM_KEY, b) file as a = SYMBOLS
+//   uint32       first entry of each pair x (PAIRS + 1)
+//   uint16       second symbol of each pair x PAIRS, ascending within a first symbol (the
+//                back-off pair (a, BACKOFF_KEY) last)
+//   uint8        model of each entry x ENTRIES, ascending within a pair
+//   uint8        cost of each entry x ENTRIES
+// A pair's entries are the models that store it. A bigram a model does not store costs the
+// model's back-off cost of a (0 when it has none) plus its unigram cost of b; a unigram it does
+// not store costs its `unseen` plus the pooled cost of b.
 struct ModelRow {{
     char name[16];      // a language ("de"), or "*" and a script for a script's background
     uint8_t kind;       // 0 language, 1 script background

@@ -4,10 +4,13 @@ and writes it into repair/model/tables/decision.h.
 
 The calibration slice is the one training line in ten that tools/gen_text_model.py keeps out of
 the model's counts (the held-out part is never read here). A repair replaces a line only when it
-costs at least REPAIR_MARGIN less than the line itself. The margin is set just above the largest
-gain any clean line of the slice shows, so that none of them changes; the curve of repairs won
-(garbled lines of the slice, through bench/garble.py, whose best repair is the original) against
-clean lines changed is printed, and written into the header's banner.
+costs at least a margin less than the line itself. There are two margins: one for mending UTF-8
+that was read in a wrong set (every step writes the text back into a set), and a wider one for
+every other reading (text of one legacy page shown as another, raw bytes), which clean text
+meets more often. Each is set just above the largest gain a clean line of the slice shows
+through a reading of its kind, so that none of them changes; the curves of repairs won (garbled
+lines of the slice, through bench/garble.py, whose chosen repair is the original) against clean
+lines changed are printed, and written into the header's banner.
 
 Usage: tune_repair.py CORPUS_DIR MOJIFIX [--check] [--cases N] [--clean N]
 """
@@ -37,8 +40,12 @@ def dev_rows(corpus):
     return rows
 
 
+MEND, OTHER = "mend", "other"
+
+
 def rank(mojifix, lines):
-    """The candidates of each line: [(cost, output bytes, is the line itself)], best first."""
+    """The candidates of each line: [(cost, output bytes, kind)], best first; kind is None for
+    the line itself."""
     data = b"".join(line + b"\n" for line in lines)
     out = subprocess.run([mojifix, "-F", "json", "-n", "30", "-j", "2"], input=data,
                          capture_output=True, check=True).stdout
@@ -51,21 +58,37 @@ def rank(mojifix, lines):
         for c in r["candidates"]:
             text = bytes.fromhex(c["output_hex"]) if "output_hex" in c else c["output"].encode(
                 "utf-8", "surrogateescape")
-            cands.append((round(float(c["cost"]) * 100), text, not c["steps"]))
+            ops = [s["op"] for s in c["steps"]]
+            kind = None if not ops else MEND if all(op == "encode" for op in ops) else OTHER
+            cands.append((round(float(c["cost"]) * 100), text, kind))
         result.append(cands)
     return result
 
 
+def own_cost(cands):
+    """The line's own cost, or (when it is not listed) the dearest listed: a floor under it."""
+    own = [c[0] for c in cands if c[2] is None]
+    return own[0] if own else max(c[0] for c in cands)
+
+
 def gains(cands):
-    """The line's own cost less the cheapest repair's, and that repair."""
-    own = [c for c in cands if c[2]]
-    others = [c for c in cands if not c[2]]
-    if not others:
-        return None, None
-    best = min(others, key=lambda c: c[0])
-    if not own:  # the line is dearer than all listed: at least this much
-        return max(c[0] for c in cands) - best[0], best
-    return own[0][0] - best[0], best
+    """By kind, the line's own cost less the cheapest repair's of that kind."""
+    top = own_cost(cands)
+    out = {}
+    for cost, _, kind in cands:
+        if kind is not None:
+            out[kind] = max(out.get(kind, -10**9), top - cost)
+    return out
+
+
+def chosen(cands, margins):
+    """The repair the engine writes under these margins: the cheapest that undercuts the line
+    by its kind's margin (None when the line stays)."""
+    top = own_cost(cands)
+    for cost, text, kind in sorted(cands, key=lambda c: c[0]):
+        if kind is not None and cost <= top - margins[kind]:
+            return text
+    return None
 
 
 def main():
@@ -82,51 +105,70 @@ def main():
              and not garble.garbled_at_source(r[2])]
     if args.clean:
         clean = clean[:args.clean]
-    clean_gain = []
+    clean_gain = {MEND: [], OTHER: []}
     for cands, r in zip(rank(args.mojifix, [r[2].encode() for r in clean]), clean):
-        g, best = gains(cands)
-        if g is not None:
-            clean_gain.append((g, r, best))
-    clean_gain.sort(key=lambda x: -x[0])
-    for g, r, best in clean_gain[:args.show]:
-        print(f"  {g:6d} {r[0]:6s} {r[2][:70]!r} -> {best[1][:70].decode('utf-8', 'replace')!r}",
-              file=sys.stderr)
+        for kind, g in gains(cands).items():
+            best = min((c for c in cands if c[2] == kind), key=lambda c: c[0])
+            clean_gain[kind].append((g, r, best))
+    for kind in clean_gain:
+        clean_gain[kind].sort(key=lambda x: -x[0])
+        for g, r, best in clean_gain[kind][:args.show]:
+            print(f"  {kind:5s} {g:6d} {r[0]:6s} {r[2][:70]!r} -> "
+                  f"{best[1][:70].decode('utf-8', 'replace')!r}", file=sys.stderr)
     cases = garble.cases([(r[0], r[2]) for r in rows], args.cases)
-    won = []
-    per_path = {}
-    for cands, case in zip(rank(args.mojifix, [c.garbled for c in cases]), cases):
-        g, best = gains(cands)
-        ok = g is not None and best[1].decode("utf-8", "surrogateescape") in case.accepted
-        won.append(g if ok else None)
-        per_path.setdefault(case.path, []).append(g if ok else None)
-    top = clean_gain[0][0] if clean_gain else 0
-    margin = max(top + HEADROOM, 100)
-    curve = []
-    for t in sorted({margin} | {x for x in range(0, 6001, 250)}):
-        changed = sum(1 for g, _, _ in clean_gain if g >= t)
-        rep = sum(1 for g in won if g is not None and g >= t)
-        curve.append((t, changed, rep))
-    lines = [f"//   {t/100:7.2f} bits: {changed:5d} of {len(clean)} clean lines changed, "
-             f"{rep:5d} of {len(won)} garbled lines repaired ({100*rep/max(1,len(won)):.1f}%)"
-             for t, changed, rep in curve]
+    ranked = rank(args.mojifix, [c.garbled for c in cases])
+    tops = {k: (v[0][0] if v else 0) for k, v in clean_gain.items()}
+    margins = {k: max(tops[k] + HEADROOM, 100) for k in tops}
+    margins[OTHER] = max(margins[OTHER], margins[MEND])
+
+    def repaired(m):
+        ok = {}
+        for cands, case in zip(ranked, cases):
+            text = chosen(cands, m)
+            ok.setdefault(case.path, []).append(
+                text is not None and text.decode("utf-8", "surrogateescape") in case.accepted)
+        return ok
+
+    def curve(kind):
+        rows_out = []
+        for t in sorted({margins[kind]} | set(range(0, 6001, 250))):
+            m = dict(margins)
+            m[kind] = t
+            if kind == MEND:
+                m[OTHER] = max(m[OTHER], t)
+            changed = sum(1 for g, _, _ in clean_gain[kind] if g >= t)
+            rep = sum(sum(v) for v in repaired(m).values())
+            rows_out.append(f"//   {t / 100:7.2f} bits: {changed:5d} of {len(clean)} clean lines "
+                            f"changed, {rep:5d} of {len(cases)} garbled lines repaired "
+                            f"({100 * rep / max(1, len(cases)):.1f}%)")
+        return rows_out
+
+    mend_curve, other_curve = curve(MEND), curve(OTHER)
     text = f"""// Generated by tools/tune_repair.py from the calibration slice of the training text (one line
-// in ten, kept out of the model's counts): {len(clean)} clean non-ASCII lines and {len(won)}
+// in ten, kept out of the model's counts): {len(clean)} clean non-ASCII lines and {len(cases)}
 // garbled through bench/garble.py ({args.cases} per path). Do not edit.
 //
-// The largest gain of a clean line was {top/100:.2f} bits; the margin is {HEADROOM/100:.2f} bits above it.
-// Threshold, clean lines changed, garbled lines repaired:
-""" + "\n".join(lines) + f"""
+// Mending UTF-8 read in a wrong set: the largest gain of a clean line was {tops[MEND] / 100:.2f} bits.
+// Other readings (legacy text shown in another page, raw bytes): {tops[OTHER] / 100:.2f} bits.
+// Each margin is {HEADROOM / 100:.2f} bits above its largest gain (the second at least the first).
+// Margin for mending, with the other at {margins[OTHER] / 100:.2f} bits; clean lines changed through
+// mending, garbled lines repaired:
+""" + "\n".join(mend_curve) + f"""
+// Margin for other readings, with mending at {margins[MEND] / 100:.2f} bits; clean lines changed
+// through them, garbled lines repaired:
+""" + "\n".join(other_curve) + f"""
 #pragma once
 
 #include <cstdint>
 
-// Hundredths of a bit a repair must undercut the line itself by.
-constexpr int32_t REPAIR_DECISION_MARGIN = {margin};
+// Hundredths of a bit a repair must undercut the line itself by: mending UTF-8 read in a wrong
+// set, and any other reading.
+constexpr int32_t REPAIR_DECISION_MARGIN_MEND = {margins[MEND]};
+constexpr int32_t REPAIR_DECISION_MARGIN = {margins[OTHER]};
 """
-    print("\n".join(lines), file=sys.stderr)
-    for path, gs in sorted(per_path.items()):
-        ok = sum(1 for g in gs if g is not None and g >= margin)
-        print(f"  {path:28s} {ok:4d}/{len(gs):4d}", file=sys.stderr)
+    print("\n".join(mend_curve + other_curve), file=sys.stderr)
+    for path, ok in sorted(repaired(margins).items()):
+        print(f"  {path:28s} {sum(ok):4d}/{len(ok):4d}", file=sys.stderr)
     if args.check:
         try:
             current = open(OUT, encoding="utf-8").read()

@@ -25,8 +25,11 @@ struct Tables {
     const uint8_t* script;
     const uint8_t* pooled;
     const uint8_t* member;
-    const uint16_t* checks;
-    const uint8_t* values;
+    const uint32_t* first_pair;   // by first symbol (the unigram pairs at SYMBOLS)
+    const uint32_t* entry_start;  // by pair
+    const uint16_t* second;       // by pair
+    const uint8_t* entry_model;
+    const uint8_t* entry_cost;
     // Symbols of the ASCII characters and the line boundary: a pair of two of them is priced by
     // one shared model, whatever the language, so the ASCII that a line and its repairs share
     // (commands, addresses, numbers) never decides which of them reads better.
@@ -39,26 +42,29 @@ struct Tables {
 Tables T;
 bool Ready = false;
 
-inline uint64_t fnv_key(uint64_t key) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (int i = 0; i < 5; i++) {
-        h = (h ^ (key & 0xFF)) * 0x100000001B3ull;
-        key >>= 8;
-    }
-    return h;
+// The first symbol under which the pairs (a, b) are filed.
+constexpr uint32_t UNIGRAM_ROW = L::SYMBOLS;
+
+// The entries of the pair (a, b), by model: [*begin, *end), empty when no model stores it.
+struct Entries {
+    uint32_t begin, end;
+};
+inline Entries pair_entries(uint32_t a, uint32_t b) {
+    const uint16_t* lo = T.second + T.first_pair[a];
+    const uint16_t* hi = T.second + T.first_pair[a + 1];
+    const uint16_t* at = std::lower_bound(lo, hi, uint16_t(b));
+    if (at == hi || *at != b) return {0, 0};
+    const size_t p = size_t(at - T.second);
+    return {T.entry_start[p], T.entry_start[p + 1]};
 }
 
-// The cost stored under the key, or -1.
+// The cost the model stores for the pair, or -1.
 inline int32_t lookup(uint32_t model, uint32_t a, uint32_t b) {
-    const uint64_t h = fnv_key(uint64_t(model) << 32 | uint64_t(a) << 16 | b);
-    const uint16_t check = uint16_t(h >> 48) | 1;
-    uint32_t i = uint32_t(h) & (L::SLOTS - 1);
-    for (;;) {
-        const uint16_t c = T.checks[i];
-        if (c == check) return T.values[i];
-        if (c == 0) return -1;
-        i = (i + 1) & (L::SLOTS - 1);
-    }
+    const Entries e = pair_entries(a == L::UNIGRAM_KEY ? UNIGRAM_ROW : a, b);
+    const uint8_t* first = T.entry_model + e.begin;
+    const uint8_t* last = T.entry_model + e.end;
+    const uint8_t* at = std::lower_bound(first, last, uint8_t(model));
+    return at != last && *at == model ? T.entry_cost[at - T.entry_model] : -1;
 }
 
 uint16_t astral_symbol(uint32_t cp) {
@@ -90,7 +96,7 @@ void text_model_init() {
     if (Ready) return;
     const uint8_t* p = text_model_blob;
     const size_t size = size_t(text_model_blob_end - text_model_blob);
-    uint32_t head[8];
+    uint32_t head[10];
     if (size != L::BYTES) {
         std::fprintf(stderr, "text model: %zu bytes embedded, %llu expected\n", size,
                      static_cast<unsigned long long>(L::BYTES));
@@ -98,7 +104,8 @@ void text_model_init() {
     }
     std::memcpy(head, p, sizeof head);
     if (head[0] != L::MAGIC || head[1] != L::VERSION || head[2] != L::SYMBOLS ||
-        head[3] != L::MODELS || head[6] != L::SLOTS) {
+        head[3] != L::MODELS || head[6] != L::PAIRS || head[7] != L::ENTRIES ||
+        head[8] != L::BAD_SYMBOL) {
         std::fputs("text model: the embedded file does not match its layout\n", stderr);
         std::abort();
     }
@@ -118,9 +125,15 @@ void text_model_init() {
     T.member = p;
     p += L::SYMBOLS;
     while ((p - text_model_blob) % 4) p++;
-    T.checks = reinterpret_cast<const uint16_t*>(p);
-    p += 2 * L::SLOTS;
-    T.values = p;
+    T.first_pair = reinterpret_cast<const uint32_t*>(p);
+    p += 4 * (L::SYMBOLS + 2);
+    T.entry_start = reinterpret_cast<const uint32_t*>(p);
+    p += 4 * (L::PAIRS + 1);
+    T.second = reinterpret_cast<const uint16_t*>(p);
+    p += 2 * L::PAIRS;
+    T.entry_model = p;
+    p += L::ENTRIES;
+    T.entry_cost = p;
     T.ascii.assign(L::SYMBOLS, 0);
     T.ascii[0] = 1;
     for (uint32_t cp = 0; cp < 0x80; cp++) T.ascii[T.bmp[cp]] = T.bmp[cp] != L::BAD_SYMBOL;
@@ -202,20 +215,68 @@ int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
     return cost;
 }
 
-// The pairs of a text that are not two ASCII symbols: where the models differ.
-struct OwnPairs {
-    std::vector<int32_t> at;  // index of each pair's second symbol
-    void find(const uint16_t* sym, int32_t count) {
-        at.clear();
-        for (int32_t i = 1; i < count; i++)
-            if (!(T.ascii[sym[i - 1]] & T.ascii[sym[i]])) at.push_back(i);
-    }
-    int32_t cost(uint32_t m, const uint16_t* sym, int32_t cost, int32_t bound) const {
-        for (const int32_t i : at) {
-            cost += pair_cost(m, sym[i - 1], sym[i]);
-            if (cost > bound) return cost;
+// Every model's cost of a pair, in one row, so that a text is priced under all models at once:
+// one row per pair of the text, added up. Rows are worked out on first use and kept per thread
+// in fixed slots (a slot holds the latest pair that hashed to it).
+constexpr uint32_t ROW = (L::MODELS + 15) / 16 * 16;
+
+class PairRows {
+  public:
+    const uint16_t* get(uint32_t a, uint32_t b) {
+        if (slots_.empty()) slots_.assign(SLOT_COUNT, Slot{EMPTY, {}});
+        const uint32_t key = a << 16 | b;
+        Slot& s = slots_[(key * 0x9E3779B1u) >> (32 - SLOT_BITS)];
+        if (s.key != key) {
+            s.key = key;
+            fill(a, b, s.cost);
         }
-        return cost;
+        return s.cost;
+    }
+
+  private:
+    // pair_cost of every model, from the pair's entries, a's back-off and b's unigram entries.
+    static void fill(uint32_t a, uint32_t b, uint16_t* row) {
+        if (b == L::BAD_SYMBOL) {
+            for (uint32_t m = 0; m < L::MODELS; m++) row[m] = uint16_t(TEXT_MODEL_BAD_COST);
+            return;
+        }
+        int32_t c[ROW];
+        for (uint32_t m = 0; m < L::MODELS; m++) c[m] = T.models[m].unseen + T.pooled[b];
+        Entries e = pair_entries(UNIGRAM_ROW, b);
+        for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
+        if (a != L::BAD_SYMBOL) {
+            e = pair_entries(a, L::BACKOFF_KEY);
+            for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] += T.entry_cost[i];
+            e = pair_entries(a, b);
+            for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
+        }
+        const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[b];
+        for (uint32_t m = 0; m < L::MODELS; m++)
+            row[m] = uint16_t(std::min(c[m], other) + T.member[b]);
+    }
+
+    static constexpr int32_t SLOT_BITS = 15;
+    static constexpr size_t SLOT_COUNT = size_t(1) << SLOT_BITS;
+    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;  // symbols are below 2^16 - 1
+    struct Slot {
+        uint32_t key;
+        uint16_t cost[ROW];  // the entries past the last model stay 0
+    };
+    std::vector<Slot> slots_;
+};
+thread_local PairRows Rows;
+
+// The pairs of a text that are not two ASCII symbols (where the models differ), priced under
+// every model at once.
+struct OwnPairs {
+    uint32_t total[ROW];
+    void add_up(const uint16_t* sym, int32_t count) {
+        std::fill(total, total + ROW, 0u);
+        for (int32_t i = 1; i < count; i++) {
+            if (T.ascii[sym[i - 1]] & T.ascii[sym[i]]) continue;
+            const uint16_t* row = Rows.get(sym[i - 1], sym[i]);
+            for (uint32_t k = 0; k < ROW; k++) total[k] += row[k];
+        }
     }
 };
 thread_local OwnPairs Own;
@@ -267,42 +328,33 @@ int32_t text_model_find(const char* name) {
 
 int32_t text_model_background(int32_t script) { return T.background[script & 63]; }
 
-ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
-                                 const uint16_t* models, int32_t n) {
+namespace {
+// The cheapest of the models under Own's totals plus the shared pairs; ties go to the lower
+// model number.
+ModelScore cheapest(const uint16_t* sym, int32_t count, int32_t bound, const uint16_t* models,
+                    int32_t n) {
     ModelScore r = {bound + 1, -1, 0};
     for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
     const int32_t shared = ascii_pairs_cost(sym, count);
-    Own.find(sym, count);
+    Own.add_up(sym, count);
     for (int32_t k = 0; k < n; k++) {
         const int32_t m = models[k];
-        int32_t c = Own.cost(uint32_t(m), sym, shared, r.cost < bound ? r.cost : bound);
+        const int64_t c = int64_t(shared) + Own.total[m];
         if (c < r.cost || (c == r.cost && m < r.model)) {
-            r.cost = c;
+            r.cost = int32_t(c);
             r.model = m;
         }
     }
     return r;
 }
+}  // namespace
 
-ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound, int32_t first) {
-    ModelScore r = {bound + 1, -1, 0};
-    for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
+ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
+                                 const uint16_t* models, int32_t n) {
+    return cheapest(sym, count, bound, models, n);
+}
+
+ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
-    const int32_t shared = ascii_pairs_cost(sym, count);
-    Own.find(sym, count);
-    auto consider = [&](int32_t m) {
-        int32_t c = Own.cost(uint32_t(m), sym, shared, r.cost < bound ? r.cost : bound);
-        // Ties go to the lower model number, whatever the order of trying.
-        if (c < r.cost || (c == r.cost && m < r.model)) {
-            r.cost = c;
-            r.model = m;
-        }
-    };
-    if (first < 0) first = T.background[text_model_main_script(sym, count) & 63];
-    bool listed = false;
-    for (int32_t k = 0; k < list.count && first >= 0 && !listed; k++) listed = list.models[k] == first;
-    if (listed) consider(first);
-    for (int32_t k = 0; k < list.count; k++)
-        if (list.models[k] != first || !listed) consider(list.models[k]);
-    return r;
+    return cheapest(sym, count, bound, list.models, list.count);
 }

@@ -64,8 +64,6 @@ int32_t text_model_find(const char* name);
 // The background model of a script (its pooled languages), or -1.
 int32_t text_model_background(int32_t script);
 
-// The cost of a text under the model that fits it best, among those of its main script. The
-// model `first` (when it is one of them) is tried first: a close guess makes the others stop
-// early.
-ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound,
-                           int32_t first = -1);
+// The cost of a text under the model that fits it best, among those of its main script (all
+// priced at once; ties go to the lower model number).
+ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound);

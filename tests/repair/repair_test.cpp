@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,40 @@ TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
     EXPECT_TRUE(saw_input);
     // A repair within the margin of the line's own cost does not win.
     EXPECT_EQ(best("\xC3\x83").text, "\xC3\x83");
+}
+
+// The decision at its boundary: a repair exactly its margin under the line wins, one unit less
+// does not; mending UTF-8 has the narrower margin, and the cheapest repair that wins is chosen
+// even when a cheaper one of the other kind falls short of its own.
+TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
+    static_assert(REPAIR_MARGIN_MEND > 0 && REPAIR_MARGIN >= REPAIR_MARGIN_MEND);
+    auto reading = [](int32_t cost, std::initializer_list<RepairOp> ops) {
+        RepairCandidate c = {0, 1, cost, 0, 0, {}};
+        for (RepairOp op : ops) c.steps[c.nsteps++] = {uint8_t(op), 0, 0};
+        return c;
+    };
+    const int32_t line = 10000;
+    const RepairCandidate self = reading(line, {});
+    const struct {
+        std::vector<RepairCandidate> repairs;  // by ascending cost
+        int32_t want;                          // index chosen, 0 for the line
+    } cases[] = {
+        {{reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE})}, 1},
+        {{reading(line - REPAIR_MARGIN_MEND + 1, {OP_ENCODE})}, 0},
+        {{reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE, OP_ENCODE})}, 1},
+        {{reading(line - REPAIR_MARGIN, {OP_ENCODE, OP_DECODE})}, 1},
+        {{reading(line - REPAIR_MARGIN + 1, {OP_ENCODE, OP_DECODE})}, 0},
+        {{reading(line - REPAIR_MARGIN + 1, {OP_DECODE})}, 0},
+        {{reading(line - REPAIR_MARGIN + 1, {OP_ENCODE, OP_DECODE}),
+          reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE})}, 2},
+        {{reading(line - REPAIR_MARGIN, {OP_DECODE}), reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE})}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<RepairCandidate> all = {self};
+        all.insert(all.end(), c.repairs.begin(), c.repairs.end());
+        EXPECT_EQ(repair_choice(all.data(), int32_t(all.size())), c.want)
+            << "first repair " << c.repairs[0].cost << " against " << line;
+    }
 }
 
 TEST(repair_test, explains_what_happened) {

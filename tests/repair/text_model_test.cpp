@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,8 +27,7 @@ struct Reference {
     std::vector<L::AstralSymbol> astral;
     std::vector<L::AstralRange> ranges;
     std::vector<uint8_t> script, pooled, member;
-    std::vector<uint16_t> checks;
-    std::vector<uint8_t> values;
+    std::map<uint64_t, int> stored;  // (model, a, b) -> cost
 
     template <typename T>
     void take(const uint8_t*& p, std::vector<T>& v, size_t n) {
@@ -36,7 +37,7 @@ struct Reference {
     }
 
     Reference() {
-        const uint8_t* p = text_model_blob + 32;
+        const uint8_t* p = text_model_blob + 40;
         take(p, models, L::MODELS);
         take(p, bmp, 0x10000);
         take(p, astral, L::ASTRAL_SYMBOLS);
@@ -45,17 +46,27 @@ struct Reference {
         take(p, pooled, L::SYMBOLS);
         take(p, member, L::SYMBOLS);
         while ((p - text_model_blob) % 4) p++;
-        take(p, checks, L::SLOTS);
-        take(p, values, L::SLOTS);
+        std::vector<uint32_t> first, start;
+        std::vector<uint16_t> second;
+        std::vector<uint8_t> model, cost;
+        take(p, first, L::SYMBOLS + 2);
+        take(p, start, L::PAIRS + 1);
+        take(p, second, L::PAIRS);
+        take(p, model, L::ENTRIES);
+        take(p, cost, L::ENTRIES);
+        for (uint32_t a = 0; a <= L::SYMBOLS; a++)
+            for (uint32_t k = first[a]; k < first[a + 1]; k++)
+                for (uint32_t e = start[k]; e < start[k + 1]; e++)
+                    stored[key(model[e], a == L::SYMBOLS ? L::UNIGRAM_KEY : a, second[k])] = cost[e];
+    }
+
+    static uint64_t key(uint32_t m, uint32_t a, uint32_t b) {
+        return uint64_t(m) << 32 | uint64_t(a) << 16 | b;
     }
 
     int find(uint32_t m, uint32_t a, uint32_t b) const {
-        uint64_t key = uint64_t(m) << 32 | uint64_t(a) << 16 | b, h = 0xCBF29CE484222325ull;
-        for (int i = 0; i < 5; i++, key >>= 8) h = (h ^ (key & 0xFF)) * 0x100000001B3ull;
-        const uint16_t check = uint16_t(h >> 48) | 1;
-        for (uint32_t i = uint32_t(h) % L::SLOTS; checks[i] != 0; i = (i + 1) % L::SLOTS)
-            if (checks[i] == check) return values[i];
-        return -1;
+        const auto at = stored.find(key(m, a, b));
+        return at == stored.end() ? -1 : at->second;
     }
 
     uint16_t symbol(uint32_t cp) const {
@@ -170,6 +181,25 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
             ASSERT_EQ(text_model_cost(m, got.data(), int32_t(got.size()), TEXT_MODEL_UNBOUNDED),
                       ref.cost(uint32_t(m), want))
                 << "seed " << seed << ", model " << text_model_name(m) << ": " << text;
+        // The best of its models, all priced at once: the cheapest (the lower number on a
+        // tie), and no model at all when the bound is below it.
+        const ModelList list = text_model_candidates(text_model_main_script(got.data(), int32_t(got.size())));
+        int64_t least = INT64_MAX;
+        int32_t chosen = -1;
+        for (int32_t k = 0; k < list.count; k++) {
+            const int64_t c = ref.cost(list.models[k], want);
+            if (c < least || (c == least && list.models[k] < chosen)) {
+                least = c;
+                chosen = list.models[k];
+            }
+        }
+        const ModelScore best = text_model_best(got.data(), int32_t(got.size()), TEXT_MODEL_UNBOUNDED);
+        ASSERT_EQ(best.cost, least) << "seed " << seed << ": " << text;
+        ASSERT_EQ(best.model, chosen) << "seed " << seed << ": " << text;
+        ASSERT_EQ(text_model_best(got.data(), int32_t(got.size()), int32_t(least)).model, chosen);
+        const ModelScore over = text_model_best(got.data(), int32_t(got.size()), int32_t(least) - 1);
+        ASSERT_EQ(over.model, -1) << "seed " << seed << ": " << text;
+        ASSERT_GT(over.cost, least - 1);
     }
 }
 

@@ -4,129 +4,129 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 20000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 3333552 bytes, sha256 60023f5ccb486a90e4d01a4207ff6d41eb9684e73860140ddc30253bb4700df9
-// 9832 symbols, 157 models, 786432 table entries in 1048576 slots.
+// text_model.bin: 2983278 bytes, sha256 d9d52f39f463591a89c4f877c437221e513dfb0c7b41ca30dd3f5d447d38a547
+// 9830 symbols, 157 models, 197209 pairs, 786432 entries.
 //
 // Models (number, name, kind, symbols counted):
 //     0 af              language     154156 symbols
-//     1 am              language      55688 symbols
+//     1 am              language      55667 symbols
 //     2 an              language      35658 symbols
-//     3 ar              language     170230 symbols
-//     4 as              language     179277 symbols
-//     5 ast             language     193465 symbols
+//     3 ar              language     170068 symbols
+//     4 as              language     174639 symbols
+//     5 ast             language     193256 symbols
 //     6 az              language     117621 symbols
-//     7 be              language     208738 symbols
+//     7 be              language     208436 symbols
 //     8 be-Latn         language      81253 symbols
-//     9 bg              language     489984 symbols
-//    10 bn              language     230741 symbols
-//    11 br              language      48790 symbols
+//     9 bg              language     483891 symbols
+//    10 bn              language     225293 symbols
+//    11 br              language      46644 symbols
 //    12 bs              language     173828 symbols
-//    13 ca              language     595245 symbols
+//    13 ca              language     587498 symbols
 //    14 chr             language      58138 symbols
 //    15 crh             language     123527 symbols
-//    16 cs              language    1829904 symbols
+//    16 cs              language    1821391 symbols
 //    17 cy              language     161152 symbols
-//    18 da              language     695007 symbols
-//    19 de              language    4235384 symbols
+//    18 da              language     687389 symbols
+//    19 de              language    4223251 symbols
 //    20 dsb             language      80286 symbols
 //    21 dz              language     101015 symbols
-//    22 el              language     562421 symbols
-//    23 en              language     564080 symbols
-//    24 eo              language     346414 symbols
-//    25 es              language    2510684 symbols
-//    26 et              language     275866 symbols
-//    27 eu              language     338699 symbols
+//    22 el              language     554023 symbols
+//    23 en              language     557119 symbols
+//    24 eo              language     343844 symbols
+//    25 es              language    2499450 symbols
+//    26 et              language     275604 symbols
+//    27 eu              language     331301 symbols
 //    28 fa              language     118647 symbols
-//    29 fi              language     501760 symbols
+//    29 fi              language     493595 symbols
 //    30 fil             language      96414 symbols
 //    31 fo              language      74598 symbols
-//    32 fr              language    2658290 symbols
-//    33 fur             language     124096 symbols
+//    32 fr              language    2649030 symbols
+//    33 fur             language     124013 symbols
 //    34 ga              language     190658 symbols
 //    35 gd              language     110526 symbols
-//    36 gl              language     415876 symbols
-//    37 gu              language     176535 symbols
+//    36 gl              language     408492 symbols
+//    37 gu              language     171938 symbols
 //    38 ha              language      77096 symbols
-//    39 he              language     235205 symbols
-//    40 hi              language     196534 symbols
+//    39 he              language     230101 symbols
+//    40 hi              language     192321 symbols
 //    41 hi-Latn         language      27877 symbols
-//    42 hr              language     461831 symbols
+//    42 hr              language     454083 symbols
 //    43 hsb             language      84619 symbols
-//    44 hu              language     690840 symbols
+//    44 hu              language     683788 symbols
 //    45 hy              language     117996 symbols
-//    46 ia              language      40673 symbols
-//    47 id              language     506149 symbols
+//    46 ia              language      39239 symbols
+//    47 id              language     499174 symbols
 //    48 ig              language      57174 symbols
 //    49 is              language     130019 symbols
-//    50 it              language    2376951 symbols
-//    51 ja              language    1330280 symbols
+//    50 it              language    2368622 symbols
+//    51 ja              language    1326280 symbols
 //    52 jv              language      68901 symbols
-//    53 ka              language     193338 symbols
-//    54 kk              language     118460 symbols
+//    53 ka              language     191059 symbols
+//    54 kk              language     116599 symbols
 //    55 kl              language      42075 symbols
 //    56 km              language     119396 symbols
-//    57 kn              language     233228 symbols
-//    58 ko              language     252689 symbols
+//    57 kn              language     227799 symbols
+//    58 ko              language     248932 symbols
 //    59 kok             language      75803 symbols
 //    60 ky              language      76642 symbols
 //    61 lb              language      51769 symbols
 //    62 lg              language      79856 symbols
 //    63 li              language      24803 symbols
 //    64 lo              language      68415 symbols
-//    65 lt              language     332826 symbols
-//    66 lv              language     231241 symbols
+//    65 lt              language     326791 symbols
+//    66 lv              language     225992 symbols
 //    67 mai             language      64698 symbols
 //    68 mi              language      56655 symbols
-//    69 mk              language     155013 symbols
-//    70 ml              language     199898 symbols
+//    69 mk              language     154648 symbols
+//    70 ml              language     194067 symbols
 //    71 mn              language     116540 symbols
-//    72 mr              language     247826 symbols
-//    73 ms              language     195657 symbols
+//    72 mr              language     243670 symbols
+//    73 ms              language     195455 symbols
 //    74 mt              language      57092 symbols
 //    75 my              language     146815 symbols
-//    76 nb              language     492321 symbols
-//    77 ne              language     174191 symbols
-//    78 nl              language     819923 symbols
-//    79 nn              language     132978 symbols
+//    76 nb              language     491161 symbols
+//    77 ne              language     173892 symbols
+//    78 nl              language     812936 symbols
+//    79 nn              language     132727 symbols
 //    80 nso             language      43946 symbols
-//    81 oc              language     210831 symbols
-//    82 or              language     223170 symbols
-//    83 pa              language     230968 symbols
+//    81 oc              language     208604 symbols
+//    82 or              language     218198 symbols
+//    83 pa              language     224318 symbols
 //    84 pa-Arab         language      53176 symbols
 //    85 pcm             language      81109 symbols
-//    86 pl              language    2323997 symbols
+//    86 pl              language    2315940 symbols
 //    87 ps              language      71819 symbols
-//    88 pt              language    2833294 symbols
+//    88 pt              language    2813103 symbols
 //    89 qu              language      67612 symbols
-//    90 ro              language     475223 symbols
-//    91 ru              language    3239859 symbols
+//    90 ro              language     467786 symbols
+//    91 ru              language    3231961 symbols
 //    92 rw              language      77593 symbols
 //    93 sc              language      80860 symbols
 //    94 sd              language      58341 symbols
-//    95 si              language      98392 symbols
-//    96 sk              language     371144 symbols
-//    97 sl              language     415363 symbols
+//    95 si              language      91881 symbols
+//    96 sk              language     363767 symbols
+//    97 sl              language     408748 symbols
 //    98 so              language      83910 symbols
-//    99 sq              language     183800 symbols
-//   100 sr              language     634467 symbols
-//   101 sr-Latn         language     282008 symbols
-//   102 sv              language     746153 symbols
+//    99 sq              language     183517 symbols
+//   100 sr              language     627974 symbols
+//   101 sr-Latn         language     277405 symbols
+//   102 sv              language     738994 symbols
 //   103 sw              language      82471 symbols
 //   104 sym             language      64081 symbols
-//   105 ta              language     260714 symbols
-//   106 te              language     191403 symbols
+//   105 ta              language     256200 symbols
+//   106 te              language     186569 symbols
 //   107 tg              language      61273 symbols
-//   108 th              language     205681 symbols
+//   108 th              language     204700 symbols
 //   109 ti              language      25173 symbols
 //   110 tk              language      74777 symbols
-//   111 tl              language      34531 symbols
+//   111 tl              language      34093 symbols
 //   112 to              language      53794 symbols
-//   113 tr              language    1786488 symbols
+//   113 tr              language    1778845 symbols
 //   114 ug              language     120578 symbols
-//   115 uk              language    2046674 symbols
-//   116 ur              language      71309 symbols
+//   115 uk              language    2039449 symbols
+//   116 ur              language      71289 symbols
 //   117 uz              language      88920 symbols
-//   118 vi              language     563808 symbols
+//   118 vi              language     563359 symbols
 //   119 wa              language      31578 symbols
 //   120 wo              language      56248 symbols
 //   121 xh              language     117084 symbols
@@ -134,51 +134,52 @@
 //   123 yo              language     102546 symbols
 //   124 yue-Hans        language      29306 symbols
 //   125 yue-Hant        language      29481 symbols
-//   126 zh-Hans         language    1633662 symbols
-//   127 zh-Hant         language     794458 symbols
+//   126 zh-Hans         language    1631372 symbols
+//   127 zh-Hant         language     790954 symbols
 //   128 zu              language      87933 symbols
-//   129 *Latin          script   36921376 symbols
-//   130 *Greek          script     550996 symbols
-//   131 *Cyrillic       script    6604010 symbols
+//   129 *Latin          script   36702583 symbols
+//   130 *Greek          script     542648 symbols
+//   131 *Cyrillic       script    6574169 symbols
 //   132 *Armenian       script     117503 symbols
-//   133 *Hebrew         script     141305 symbols
-//   134 *Arabic         script     657975 symbols
-//   135 *Devanagari     script     750093 symbols
-//   136 *Bengali        script     398958 symbols
-//   137 *Gurmukhi       script     227533 symbols
-//   138 *Gujarati       script     173682 symbols
-//   139 *Oriya          script     219902 symbols
-//   140 *Tamil          script     251711 symbols
-//   141 *Telugu         script     188630 symbols
-//   142 *Kannada        script     230582 symbols
-//   143 *Malayalam      script     197017 symbols
-//   144 *Sinhala        script      98066 symbols
-//   145 *Thai           script     200992 symbols
+//   133 *Hebrew         script     136256 symbols
+//   134 *Arabic         script     657793 symbols
+//   135 *Devanagari     script     741494 symbols
+//   136 *Bengali        script     389244 symbols
+//   137 *Gurmukhi       script     220887 symbols
+//   138 *Gujarati       script     169144 symbols
+//   139 *Oriya          script     214943 symbols
+//   140 *Tamil          script     247233 symbols
+//   141 *Telugu         script     183807 symbols
+//   142 *Kannada        script     225173 symbols
+//   143 *Malayalam      script     191205 symbols
+//   144 *Sinhala        script      91644 symbols
+//   145 *Thai           script     200084 symbols
 //   146 *Lao            script      68373 symbols
 //   147 *Tibetan        script     100915 symbols
 //   148 *Myanmar        script     146147 symbols
-//   149 *Georgian       script     187797 symbols
-//   150 *Hangul         script     223032 symbols
-//   151 *Ethiopic       script      84123 symbols
+//   149 *Georgian       script     185554 symbols
+//   150 *Hangul         script     219448 symbols
+//   151 *Ethiopic       script      84102 symbols
 //   152 *Cherokee       script      55369 symbols
 //   153 *Khmer          script     119061 symbols
-//   154 *Hiragana       script     556661 symbols
-//   155 *Katakana       script     250245 symbols
-//   156 *Cjk            script    1584663 symbols
+//   154 *Hiragana       script     555457 symbols
+//   155 *Katakana       script     248007 symbols
+//   156 *Cjk            script    1578841 symbols
 #pragma once
 
 #include <cstdint>
 
 namespace text_model_layout {
 constexpr uint32_t MAGIC = 0x4C444F4D;
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t VERSION = 2;
 constexpr uint32_t UNIT = 8;               // cost units per bit
-constexpr uint32_t SYMBOLS = 9832;
+constexpr uint32_t SYMBOLS = 9830;
 constexpr uint32_t MODELS = 157;
 constexpr uint32_t ASTRAL_SYMBOLS = 1281;
 constexpr uint32_t ASTRAL_RANGES = 996;
-constexpr uint32_t SLOTS = 1048576;
-constexpr uint32_t BAD_SYMBOL = 9826;
+constexpr uint32_t PAIRS = 197209;
+constexpr uint32_t ENTRIES = 786432;
+constexpr uint32_t BAD_SYMBOL = 9824;
 constexpr uint32_t SCRIPT_COMMON = 41;
 constexpr uint32_t SCRIPT_OTHER = 42;
 constexpr uint32_t SCRIPT_BAD = 43;
@@ -190,11 +191,11 @@ constexpr const char ASCII_MODEL[] = "*Latin";
 constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 3333552;
+constexpr uint64_t BYTES = 2983278;
 
 // The file, little-endian, in this order:
-//   Header       8 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
-//                SLOTS, BAD_SYMBOL
+//   Header       10 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
+//                PAIRS, ENTRIES, BAD_SYMBOL, 0
 //   ModelRow     x MODELS
 //   uint16       symbol id of each BMP code point (0x0A is the line boundary, 0)
 //   AstralSymbol x ASTRAL_SYMBOLS, by code point
@@ -205,11 +206,16 @@ constexpr uint64_t BYTES = 3333552;
 //                symbol stands for (the digits' symbol, a script's rare letters), added to
 //                every cost of the symbol
 //   (zero bytes up to a multiple of 4)
-//   uint16       key check of each slot x SLOTS (0: empty)
-//   uint8        cost of each slot x SLOTS
-// A slot's key is (model << 32 | a << 16 | b), hashed by FNV-1a over its five low bytes; the
-// slot is the hash's low bits, the check its high 16 bits with the lowest bit set (two keys
-// that share a slot's chain and a check are one in 65,536: such a pair takes the other's cost).
+//   uint32       first pair of each first symbol x (SYMBOLS + 2): the pairs (a, b) are
+//                [first[a], first[a + 1]); the unigram pairs (UNIGRAM_KEY, b) file as a = SYMBOLS
+//   uint32       first entry of each pair x (PAIRS + 1)
+//   uint16       second symbol of each pair x PAIRS, ascending within a first symbol (the
+//                back-off pair (a, BACKOFF_KEY) last)
+//   uint8        model of each entry x ENTRIES, ascending within a pair
+//   uint8        cost of each entry x ENTRIES
+// A pair's entries are the models that store it. A bigram a model does not store costs the
+// model's back-off cost of a (0 when it has none) plus its unigram cost of b; a unigram it does
+// not store costs its `unseen` plus the pooled cost of b.
 struct ModelRow {
     char name[16];      // a language ("de"), or "*" and a script for a script's background
     uint8_t kind;       // 0 language, 1 script background
