@@ -30,6 +30,7 @@ struct Work {
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
     std::vector<uint16_t> symbols;  // a text as the model's symbols
+    int32_t line_symbols;           // how many the line itself has (its symbols come first)
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -60,10 +61,15 @@ int32_t count_ascii(const uint8_t* s, int32_t n) {
 
 // The cost of a text under the model that fits it best, in hundredths of a bit; above bound
 // (hundredths) when scoring stopped early.
+// A line's own cost is its base: its readings that change a few characters are priced from it.
 int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
-                   const SearchPage* saved = nullptr) {
+                   const SearchPage* saved = nullptr, bool base = false) {
     if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
     const int32_t n = text_model_symbols(text, len, W.symbols.data());
+    if (base) {
+        text_model_set_base(W.symbols.data(), n);
+        W.line_symbols = n;
+    }
     const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
                                                   : bound * TEXT_MODEL_UNIT / 100 + 1;
     // Legacy text is read under the languages of the page it was saved in.
@@ -74,6 +80,25 @@ int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* mod
     *model = s.model;
     if (s.model < 0) return COST_UNBOUNDED;
     return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
+}
+
+// True when the line's non-ASCII characters, two or more, each stand alone between spaces,
+// punctuation or digits: a list of characters (a symbol table, a keyboard map) that gives the
+// model no words to judge its readings by. Such a line is left as it is: mojibake rarely looks
+// like that (UTF-8 read in a single-byte set leaves runs of two or more characters, and one
+// read in a double-byte set one character per sequence, seldom several alone), and a control
+// character, a private-use one or U+FFFD is not taken as standing alone.
+bool characters_stand_alone(const uint16_t* sym, int32_t n) {
+    const int32_t bad = text_model_script_bad();
+    int32_t alone = 0;
+    for (int32_t i = 1; i + 1 < n; i++) {
+        if (text_model_symbol_ascii(sym[i])) continue;
+        if (text_model_symbol_script(sym[i]) == bad) return false;
+        for (const uint16_t side : {sym[i - 1], sym[i + 1]})
+            if (!text_model_symbol_ascii(side) || text_model_symbol_ascii_letter(side)) return false;
+        alone++;
+    }
+    return alone >= 2;
 }
 
 int32_t steps_cost(const RepairStep* steps, int32_t n) {
@@ -307,46 +332,48 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     W.cands.clear();
     W.input = line;
     W.input_len = len;
-    W.input_ascii = all_ascii(line, len);
     W.input_ascii_count = count_ascii(line, len);
-    W.input_utf8 = charconv_is_valid_utf8(line, len);
+    W.input_ascii = W.input_ascii_count == len;
     const int32_t want_top = top < 1 ? 1 : top;
+    // ASCII reads the same in every set the search tries: no reading can differ from it, so
+    // it is neither scored nor searched (its cost is given as 0).
+    if (FastPath && W.input_ascii) {
+        W.input_utf8 = 1;
+        W.arena.insert(W.arena.end(), line, line + len);
+        W.cands.push_back({0, len, 0, 0, -1, {}});
+        return {W.arena.data(), W.cands.data(), 1, 1};
+    }
+    W.input_utf8 = charconv_is_valid_utf8(line, len);
     // A line seen lately on this thread has its readings already.
-    const bool memo = !(FastPath && W.input_ascii);
-    if (memo && line_memo_find(line, len, want_top, W.arena, W.cands, &W.input_utf8))
+    if (line_memo_find(line, len, want_top, W.arena, W.cands, &W.input_utf8))
         return {W.arena.data(), W.cands.data(), int32_t(W.cands.size()), W.input_utf8};
 
     RepairCandidate self = {0, len, 0, 0, -1, {}};
     W.arena.insert(W.arena.end(), line, line + len);
-    // ASCII reads the same in every set the search tries: no reading can differ from it, so
-    // it is neither scored nor searched (its cost is given as 0).
-    const bool clean = FastPath && W.input_ascii;
-    if (!clean) {
-        int32_t model = -1;
-        self.cost = model_cost(line, len, COST_UNBOUNDED, &model);
-        self.model = int16_t(model);
-    }
+    int32_t model = -1;
+    self.cost = model_cost(line, len, COST_UNBOUNDED, &model, nullptr, true);
+    self.model = int16_t(model);
     W.cands.push_back(self);
-    if (!clean) {
-        W.bound = self.cost + LISTING_SLACK;
-        if (W.input_utf8) {
-            mend_layers(-1, nullptr, 0, 0);
-            // Text in one legacy page shown as another is tried unless a UTF-8 repair of the
-            // whole line is clearly better than the line: its readings are many and costly.
-            bool repaired = false;
-            for (size_t i = 1; i < W.cands.size() && !repaired; i++) {
-                const RepairCandidate& c = W.cands[i];
-                repaired = repair_wins(self.cost, c) && !c.steps[c.nsteps - 1].partial;
-            }
-            if (!repaired) {
-                // Only readings cheaper than the line matter here; scoring stops early above.
-                W.bound = self.cost;
-                legacy_pairs();
-            }
-        } else {
-            mixed_decode();
-            decode_all();
+    W.bound = self.cost + LISTING_SLACK;
+    if (W.input_utf8 && characters_stand_alone(W.symbols.data(), W.line_symbols)) {
+        // A list of characters: left as it is.
+    } else if (W.input_utf8) {
+        mend_layers(-1, nullptr, 0, 0);
+        // Text in one legacy page shown as another is tried unless a UTF-8 repair of the
+        // whole line is clearly better than the line: its readings are many and costly.
+        bool repaired = false;
+        for (size_t i = 1; i < W.cands.size() && !repaired; i++) {
+            const RepairCandidate& c = W.cands[i];
+            repaired = repair_wins(self.cost, c) && !c.steps[c.nsteps - 1].partial;
         }
+        if (!repaired) {
+            // Only readings cheaper than the line matter here.
+            W.bound = self.cost;
+            legacy_pairs();
+        }
+    } else {
+        mixed_decode();
+        decode_all();
     }
 
     // Best first; a text reached in several ways keeps its cheapest way. The line itself comes
@@ -386,7 +413,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
         c.insert(c.begin(), repair);
     }
     if (c.size() > want) c.resize(want);
-    if (memo) line_memo_store(line, len, want_top, W.arena, c, W.input_utf8);
+    line_memo_store(line, len, want_top, W.arena, c, W.input_utf8);
     return {W.arena.data(), c.data(), int32_t(c.size()), W.input_utf8};
 }
 

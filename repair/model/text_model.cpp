@@ -35,12 +35,18 @@ struct Tables {
     // (commands, addresses, numbers) never decides which of them reads better.
     std::vector<uint8_t> ascii;
     int32_t ascii_model = -1;
+    // The shared model's cost of each pair of ASCII symbols, by their small numbers.
+    std::vector<uint8_t> ascii_number;  // by symbol
+    int32_t ascii_count = 0;
+    std::vector<int16_t> ascii_cost;    // ascii_count x ascii_count
     // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
     int32_t background[64];  // "*Script" model of each script, or -1
 };
 Tables T;
 bool Ready = false;
+
+void ascii_pairs_setup();
 
 // The first symbol under which the pairs (a, b) are filed.
 constexpr uint32_t UNIGRAM_ROW = L::SYMBOLS;
@@ -143,6 +149,7 @@ void text_model_init() {
         std::fputs("text model: no model for ASCII pairs\n", stderr);
         std::abort();
     }
+    ascii_pairs_setup();
     for (int32_t s = 0; s < 64; s++) T.background[s] = -1;
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];
@@ -190,6 +197,12 @@ int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
 
 int32_t text_model_symbol_script(uint16_t symbol) { return T.script[symbol]; }
 
+bool text_model_symbol_ascii(uint16_t symbol) { return T.ascii[symbol] != 0; }
+
+bool text_model_symbol_ascii_letter(uint16_t symbol) {
+    return T.ascii[symbol] != 0 && T.script[symbol] == L::SCRIPT_LATIN;
+}
+
 namespace {
 // The cost of the pair (a, b) under model m.
 inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
@@ -206,12 +219,32 @@ inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
     return (c < other ? c : other) + T.member[b];
 }
 
+// A pair of two ASCII symbols, under the shared model.
+inline int32_t ascii_pair_cost(uint32_t a, uint32_t b) {
+    return T.ascii_cost[size_t(T.ascii_number[a]) * size_t(T.ascii_count) + T.ascii_number[b]];
+}
+
+void ascii_pairs_setup() {
+    T.ascii_number.assign(L::SYMBOLS, 0);
+    std::vector<uint16_t> symbols;
+    for (uint32_t s = 0; s < L::SYMBOLS; s++)
+        if (T.ascii[s]) {
+            T.ascii_number[s] = uint8_t(symbols.size());
+            symbols.push_back(uint16_t(s));
+        }
+    T.ascii_count = int32_t(symbols.size());
+    T.ascii_cost.resize(symbols.size() * symbols.size());
+    for (size_t i = 0; i < symbols.size(); i++)
+        for (size_t k = 0; k < symbols.size(); k++)
+            T.ascii_cost[i * symbols.size() + k] =
+                int16_t(pair_cost(uint32_t(T.ascii_model), symbols[i], symbols[k]));
+}
+
 // The pairs of two ASCII symbols, under the shared model.
 int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
     int32_t cost = 0;
     for (int32_t i = 1; i < count; i++)
-        if (T.ascii[sym[i - 1]] & T.ascii[sym[i]])
-            cost += pair_cost(uint32_t(T.ascii_model), sym[i - 1], sym[i]);
+        if (T.ascii[sym[i - 1]] & T.ascii[sym[i]]) cost += ascii_pair_cost(sym[i - 1], sym[i]);
     return cost;
 }
 
@@ -266,20 +299,63 @@ class PairRows {
 };
 thread_local PairRows Rows;
 
-// The pairs of a text that are not two ASCII symbols (where the models differ), priced under
-// every model at once.
-struct OwnPairs {
-    uint32_t total[ROW];
-    void add_up(const uint16_t* sym, int32_t count) {
-        std::fill(total, total + ROW, 0u);
-        for (int32_t i = 1; i < count; i++) {
-            if (T.ascii[sym[i - 1]] & T.ascii[sym[i]]) continue;
-            const uint16_t* row = Rows.get(sym[i - 1], sym[i]);
-            for (uint32_t k = 0; k < ROW; k++) total[k] += row[k];
+// A text priced under every model at once: its pairs of two ASCII symbols under the shared
+// model, and its other pairs (where the models differ) under each model.
+struct Totals {
+    int32_t shared;
+    uint32_t own[ROW];
+
+    void add(uint32_t a, uint32_t b) {
+        if (T.ascii[a] & T.ascii[b]) {
+            shared += ascii_pair_cost(a, b);
+            return;
         }
+        const uint16_t* row = Rows.get(a, b);
+        for (uint32_t k = 0; k < ROW; k++) own[k] += row[k];
+    }
+    void remove(uint32_t a, uint32_t b) {
+        if (T.ascii[a] & T.ascii[b]) {
+            shared -= ascii_pair_cost(a, b);
+            return;
+        }
+        const uint16_t* row = Rows.get(a, b);
+        for (uint32_t k = 0; k < ROW; k++) own[k] -= row[k];
+    }
+    void add_up(const uint16_t* sym, int32_t count) {
+        shared = 0;
+        std::fill(own, own + ROW, 0u);
+        for (int32_t i = 1; i < count; i++) add(sym[i - 1], sym[i]);
     }
 };
-thread_local OwnPairs Own;
+
+// The totals of the last text kept as the base (per thread): a text of as many symbols is
+// priced from them, through the pairs where it differs, when those are few (legacy readings
+// of a line change only its non-ASCII characters).
+struct Base {
+    std::vector<uint16_t> sym;
+    Totals totals;
+};
+thread_local Base Near;
+thread_local Totals Work;
+
+// The totals of a text into Work: from the base when the text is near it, else pair by pair.
+void price(const uint16_t* sym, int32_t count) {
+    if (size_t(count) == Near.sym.size()) {
+        const uint16_t* base = Near.sym.data();
+        int32_t changed = 0;
+        for (int32_t i = 0; i < count; i++) changed += sym[i] != base[i];
+        if (changed * 4 <= count) {
+            Work = Near.totals;
+            for (int32_t i = 1; i < count; i++)
+                if (sym[i - 1] != base[i - 1] || sym[i] != base[i]) {
+                    Work.remove(base[i - 1], base[i]);
+                    Work.add(sym[i - 1], sym[i]);
+                }
+            return;
+        }
+    }
+    Work.add_up(sym, count);
+}
 
 // The other pairs, under model m, stopping once the cost passes bound.
 int32_t own_pairs_cost(uint32_t m, const uint16_t* sym, int32_t count, int32_t cost,
@@ -329,17 +405,15 @@ int32_t text_model_find(const char* name) {
 int32_t text_model_background(int32_t script) { return T.background[script & 63]; }
 
 namespace {
-// The cheapest of the models under Own's totals plus the shared pairs; ties go to the lower
-// model number.
+// The cheapest of the models for the text; ties go to the lower model number.
 ModelScore cheapest(const uint16_t* sym, int32_t count, int32_t bound, const uint16_t* models,
                     int32_t n) {
     ModelScore r = {bound + 1, -1, 0};
     for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
-    const int32_t shared = ascii_pairs_cost(sym, count);
-    Own.add_up(sym, count);
+    price(sym, count);
     for (int32_t k = 0; k < n; k++) {
         const int32_t m = models[k];
-        const int64_t c = int64_t(shared) + Own.total[m];
+        const int64_t c = int64_t(Work.shared) + Work.own[m];
         if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = int32_t(c);
             r.model = m;
@@ -357,4 +431,9 @@ ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bou
 ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
     return cheapest(sym, count, bound, list.models, list.count);
+}
+
+void text_model_set_base(const uint16_t* sym, int32_t count) {
+    Near.sym.assign(sym, sym + count);
+    Near.totals.add_up(sym, count);
 }

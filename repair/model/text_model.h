@@ -34,6 +34,10 @@ int32_t text_model_symbols(const uint8_t* text, int32_t len, uint16_t* out);
 // The script of a symbol and whether it is a letter's.
 int32_t text_model_symbol_script(uint16_t symbol);
 
+// Whether a symbol is an ASCII character's (or the line boundary), and an ASCII letter's.
+bool text_model_symbol_ascii(uint16_t symbol);
+bool text_model_symbol_ascii_letter(uint16_t symbol);
+
 // The cost of the symbols under one model, stopping once it passes `bound`. A pair of two ASCII
 // characters (or of one and the line boundary) is priced by the shared ASCII model in every model.
 int32_t text_model_cost(int32_t model, const uint16_t* symbols, int32_t count, int32_t bound);
@@ -67,3 +71,8 @@ int32_t text_model_background(int32_t script);
 // The cost of a text under the model that fits it best, among those of its main script (all
 // priced at once; ties go to the lower model number).
 ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound);
+
+// Keeps a text (per thread) as the base that later texts of as many symbols are priced from,
+// through the pairs where they differ: much quicker for readings that change a few characters
+// of a line, and the same costs.
+void text_model_set_base(const uint16_t* symbols, int32_t count);

@@ -79,6 +79,11 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"CESU-8 emoji read as Windows-1252",
          "smile \xC3\xAD\xC2\xA0\xC2\xBD\xC3\xAD\xC2\xB8\xE2\x82\xAC", "smile 😀", "encode Windows-1252"},
         {"raw CESU-8", "smile \xED\xA0\xBD\xED\xB8\x80", "smile 😀", "decode CESU-8"},
+        // Mojibake in a list is not a list: its characters come in runs.
+        {"a garbled list", "\xC3\x83\xC2\xA9 \xC3\x83\xC2\xA8 \xC3\x83\xC2\xAA", "é è ê", "encode Windows-1252"},
+        // One character alone is no list: UTF-8 read as EUC-KR leaves one per sequence.
+        {"one character alone", "Il componente \xEC\xB1\x94 parte del progetto", "Il componente è parte del progetto",
+         "encode EUC-KR"},
     };
     for (const auto& c : cases) {
         Reading r = best(c.in);
@@ -96,6 +101,8 @@ TEST(repair_test, clean_text_in_every_script_is_unchanged) {
         "안녕하세요 세계", "The word спасибо means thank you.", "Price: 10 € — © 2024 ACME™ ±1 °C",
         "Emoji 😀 🎉 ✔", "ÉTÉ À PARIS", "CAFÉ CRÈME", "SÃO PAULO", "„Anführungszeichen“ und «guillemets»",
         "Hamburg 20095, Köln 50667", "Ω ≈ 3.14 µm", "İ ı ğ ş",
+        // Lists of characters, each alone between spaces: symbol tables give the model no words.
+        "Å Å Å Ç Ç Ç Ç È È È É É", "² ² ³ ³ ³ µ µ ¼ ½", "③ ③ ④ ④ ⑤ ⑤ ⑥ ⑥", "ぺ ぼ ぽ ゔ ゞ ガ ギ グ ゲ",
     };
     for (const char* text : clean) EXPECT_EQ(best(text).text, text);
 }

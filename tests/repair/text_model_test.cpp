@@ -200,6 +200,18 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
         const ModelScore over = text_model_best(got.data(), int32_t(got.size()), int32_t(least) - 1);
         ASSERT_EQ(over.model, -1) << "seed " << seed << ": " << text;
         ASSERT_GT(over.cost, least - 1);
+        // A text priced from a base of as many symbols, through the pairs where they differ.
+        text_model_set_base(got.data(), int32_t(got.size()));
+        std::vector<uint16_t> near = got;
+        const std::vector<uint16_t> others = fast_symbols("é1 ßд中\x01😀");
+        for (int k = int(rng() % 3); k >= 0 && near.size() > 2; k--)
+            near[1 + rng() % (near.size() - 2)] = others[1 + rng() % (others.size() - 2)];
+        const ModelList near_list = text_model_candidates(text_model_main_script(near.data(), int32_t(near.size())));
+        int64_t near_least = INT64_MAX;
+        for (int32_t k = 0; k < near_list.count; k++)
+            near_least = std::min(near_least, ref.cost(near_list.models[k], near));
+        ASSERT_EQ(text_model_best(near.data(), int32_t(near.size()), TEXT_MODEL_UNBOUNDED).cost, near_least)
+            << "seed " << seed << ": near " << text;
     }
 }
 

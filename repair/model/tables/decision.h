@@ -35,7 +35,7 @@
 //     60.00 bits:     0 of 93968 clean lines changed,  2834 of 4160 garbled lines repaired (68.1%)
 // Margin for other readings, with mending at 6.87 bits; clean lines changed
 // through them, garbled lines repaired:
-//      0.00 bits:    27 of 93968 clean lines changed,  3816 of 4160 garbled lines repaired (91.7%)
+//      0.00 bits:    25 of 93968 clean lines changed,  3816 of 4160 garbled lines repaired (91.7%)
 //      2.50 bits:    18 of 93968 clean lines changed,  3795 of 4160 garbled lines repaired (91.2%)
 //      5.00 bits:     5 of 93968 clean lines changed,  3759 of 4160 garbled lines repaired (90.4%)
 //      7.50 bits:     4 of 93968 clean lines changed,  3728 of 4160 garbled lines repaired (89.6%)
