@@ -299,6 +299,17 @@ class PairRows {
 };
 thread_local PairRows Rows;
 
+// Adds (or takes away) one row of costs, one per model: where the processor has AVX2, a
+// version built for it is chosen when the program starts.
+__attribute__((target_clones("avx2", "default"))) void add_row(uint32_t* total,
+                                                              const uint16_t* row) {
+    for (uint32_t k = 0; k < ROW; k++) total[k] += row[k];
+}
+__attribute__((target_clones("avx2", "default"))) void remove_row(uint32_t* total,
+                                                                 const uint16_t* row) {
+    for (uint32_t k = 0; k < ROW; k++) total[k] -= row[k];
+}
+
 // A text priced under every model at once: its pairs of two ASCII symbols under the shared
 // model, and its other pairs (where the models differ) under each model.
 struct Totals {
@@ -310,16 +321,14 @@ struct Totals {
             shared += ascii_pair_cost(a, b);
             return;
         }
-        const uint16_t* row = Rows.get(a, b);
-        for (uint32_t k = 0; k < ROW; k++) own[k] += row[k];
+        add_row(own, Rows.get(a, b));
     }
     void remove(uint32_t a, uint32_t b) {
         if (T.ascii[a] & T.ascii[b]) {
             shared -= ascii_pair_cost(a, b);
             return;
         }
-        const uint16_t* row = Rows.get(a, b);
-        for (uint32_t k = 0; k < ROW; k++) own[k] -= row[k];
+        remove_row(own, Rows.get(a, b));
     }
     void add_up(const uint16_t* sym, int32_t count) {
         shared = 0;
