@@ -85,20 +85,36 @@ int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* mod
 // True when the line's non-ASCII characters, two or more, each stand alone between spaces,
 // punctuation or digits: a list of characters (a symbol table, a keyboard map) that gives the
 // model no words to judge its readings by. Such a line is left as it is: mojibake rarely looks
-// like that (UTF-8 read in a single-byte set leaves runs of two or more characters, and one
-// read in a double-byte set one character per sequence, seldom several alone), and a control
-// character, a private-use one or U+FFFD is not taken as standing alone.
+// like that (UTF-8 read in a single-byte set leaves runs of two or more characters). UTF-8 read
+// in a double-byte set leaves one ideograph or Hangul syllable per sequence, so an accented
+// word alone ("è", "à") becomes one alone: those are not taken as a list, nor are a control
+// character, a private-use one or U+FFFD.
 bool characters_stand_alone(const uint16_t* sym, int32_t n) {
     const int32_t bad = text_model_script_bad();
     int32_t alone = 0;
     for (int32_t i = 1; i + 1 < n; i++) {
         if (text_model_symbol_ascii(sym[i])) continue;
-        if (text_model_symbol_script(sym[i]) == bad) return false;
+        const int32_t script = text_model_symbol_script(sym[i]);
+        if (script == bad || text_model_script_double_byte(script)) return false;
         for (const uint16_t side : {sym[i - 1], sym[i + 1]})
             if (!text_model_symbol_ascii(side) || text_model_symbol_ascii_letter(side)) return false;
         alone++;
     }
     return alone >= 2;
+}
+
+// True when the line lists an alphabet: six or more letters in the order of their code points
+// (abcdef, ABCDEF), as a keyboard map, a font sample or a table of characters does. The model
+// has no words to judge its readings by either.
+bool lists_an_alphabet(const uint8_t* text, int32_t len) {
+    int32_t run = 1;
+    for (int32_t i = 1; i < len; i++) {
+        const uint8_t a = text[i - 1], b = text[i];
+        const bool next = b == a + 1 && ((b >= 'b' && b <= 'z') || (b >= 'B' && b <= 'Z'));
+        run = next ? run + 1 : 1;
+        if (run >= 6) return true;
+    }
+    return false;
 }
 
 int32_t steps_cost(const RepairStep* steps, int32_t n) {
@@ -355,7 +371,8 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
     self.model = int16_t(model);
     W.cands.push_back(self);
     W.bound = self.cost + LISTING_SLACK;
-    if (W.input_utf8 && characters_stand_alone(W.symbols.data(), W.line_symbols)) {
+    if (W.input_utf8 && (characters_stand_alone(W.symbols.data(), W.line_symbols) ||
+                         lists_an_alphabet(line, len))) {
         // A list of characters: left as it is.
     } else if (W.input_utf8) {
         mend_layers(-1, nullptr, 0, 0);

@@ -47,7 +47,7 @@ MIN_PAIR = 2            # occurrences for a pair to be stored
 MAX_ENTRIES = 786432    # unigram, back-off and bigram entries stored, over all models
 UNIT = 8                # cost units per bit
 MAX_COST = 255
-DEV_SLICE = 10          # one line in DEV_SLICE of the training part is kept for calibration
+DEV_SLICE = 4           # one line in DEV_SLICE of the training part is kept for calibration
 MAGIC = 0x4C444F4D      # "MODL"
 VERSION = 2
 BOUNDARY = 0
@@ -68,6 +68,7 @@ SCRIPT_OTHER = SCRIPT_COMMON + 1         # letters of scripts not listed
 SCRIPT_BAD = SCRIPT_OTHER + 1            # controls, private use, unassigned, U+FFFD
 SCRIPT_COUNT = SCRIPT_BAD + 1
 SCRIPT_NAMES = [w.title() for w in SCRIPT_WORDS] + ["Common", "Other", "Bad"]
+MIXING_SCRIPTS = ["LATIN", "HANGUL", "HIRAGANA", "KATAKANA", "BOPOMOFO", "CJK"]
 # Classes of folded symbols that are not letters, by the first letter of the general category.
 CATEGORY_CLASSES = ["P", "S", "N", "Z", "M"]
 
@@ -410,6 +411,12 @@ constexpr uint32_t SCRIPT_COMMON = {SCRIPT_COMMON};
 constexpr uint32_t SCRIPT_OTHER = {SCRIPT_OTHER};
 constexpr uint32_t SCRIPT_BAD = {SCRIPT_BAD};
 constexpr uint32_t SCRIPT_LATIN = {SCRIPT_WORDS.index("LATIN")};
+constexpr uint32_t SCRIPT_CJK = {SCRIPT_WORDS.index("CJK")};
+constexpr uint32_t SCRIPT_HANGUL = {SCRIPT_WORDS.index("HANGUL")};
+// Scripts whose letters meet inside a word in ordinary text (Japanese kanji and kana, Korean and
+// Chinese text with Latin words), a bit per script: letters of two scripts side by side are
+// mixed unless both are among these.
+constexpr uint64_t SCRIPTS_THAT_MIX = 0x{sum(1 << SCRIPT_WORDS.index(w) for w in MIXING_SCRIPTS):X};
 // The model that prices pairs of two ASCII symbols for every model (see text_model.cpp).
 constexpr const char ASCII_MODEL[] = "*Latin";
 // A pair never costs more than this plus the pooled cost of its second symbol: a line may

@@ -35,6 +35,8 @@ if [ "$mode" = all ]; then
   command -v fish >/dev/null || need+=(fish)
   # The fuzz targets: clang with libFuzzer.
   command -v clang++ >/dev/null || need+=(clang)
+  # The peer of the whole-file conversion benchmark (bench/from_auto_speed.sh).
+  command -v uchardet >/dev/null || need+=(uchardet)
   # The scale-out test (moreutils has another program of that name).
   parallel --version 2>/dev/null | grep -q "GNU parallel" || need+=(parallel)
 fi

@@ -97,6 +97,9 @@ uint16_t astral_symbol(uint32_t cp) {
 int32_t text_model_script_latin() { return int32_t(L::SCRIPT_LATIN); }
 int32_t text_model_script_common() { return int32_t(L::SCRIPT_COMMON); }
 int32_t text_model_script_bad() { return int32_t(L::SCRIPT_BAD); }
+bool text_model_script_double_byte(int32_t script) {
+    return script == int32_t(L::SCRIPT_CJK) || script == int32_t(L::SCRIPT_HANGUL);
+}
 
 void text_model_init() {
     if (Ready) return;
@@ -204,6 +207,13 @@ bool text_model_symbol_ascii_letter(uint16_t symbol) {
 }
 
 namespace {
+// Letters of two scripts side by side, unless both scripts meet in ordinary words.
+inline bool mixed_scripts(uint32_t a, uint32_t b) {
+    const uint32_t sa = T.script[a], sb = T.script[b];
+    if (sa == sb || sa >= L::SCRIPT_COMMON || sb >= L::SCRIPT_COMMON) return false;
+    return ((L::SCRIPTS_THAT_MIX >> sa) & (L::SCRIPTS_THAT_MIX >> sb) & 1) == 0;
+}
+
 // The cost of the pair (a, b) under model m.
 inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
     if (b == L::BAD_SYMBOL) return TEXT_MODEL_BAD_COST;
@@ -216,7 +226,8 @@ inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
     }
     // A word of another language: the pooled cost of the symbol after a switch.
     const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[b];
-    return (c < other ? c : other) + T.member[b];
+    return (c < other ? c : other) + T.member[b] +
+           (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
 }
 
 // A pair of two ASCII symbols, under the shared model.
@@ -284,8 +295,8 @@ class PairRows {
             for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
         }
         const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[b];
-        for (uint32_t m = 0; m < L::MODELS; m++)
-            row[m] = uint16_t(std::min(c[m], other) + T.member[b]);
+        const int32_t extra = T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
+        for (uint32_t m = 0; m < L::MODELS; m++) row[m] = uint16_t(std::min(c[m], other) + extra);
     }
 
     static constexpr int32_t SLOT_BITS = 15;

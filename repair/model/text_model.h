@@ -11,12 +11,18 @@ enum : int32_t {
     // not well-formed UTF-8: as dear as the dearest character the model can price.
     TEXT_MODEL_BAD_COST = 40 * TEXT_MODEL_UNIT,
     TEXT_MODEL_UNBOUNDED = INT32_MAX / 4,
+    // Added to a pair of letters of two scripts side by side (Latin and Greek inside one word),
+    // which ordinary text almost never has and wrong readings often make; scripts that do meet
+    // (kanji and kana, Latin words in Chinese or Korean) are exempt.
+    TEXT_MODEL_MIXED_SCRIPT_COST = 8 * TEXT_MODEL_UNIT,
 };
 
 // Scripts of the model's symbols, as the generated layout numbers them.
 int32_t text_model_script_latin();
 int32_t text_model_script_common();
 int32_t text_model_script_bad();
+// Whether the script's letters are what double-byte sets mostly hold (ideographs, Hangul).
+bool text_model_script_double_byte(int32_t script);
 
 // Checks the embedded tables (a fault is fatal: the build embedded a broken file). Cheap; call
 // once before any worker starts.

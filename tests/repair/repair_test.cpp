@@ -81,8 +81,8 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"raw CESU-8", "smile \xED\xA0\xBD\xED\xB8\x80", "smile 😀", "decode CESU-8"},
         // Mojibake in a list is not a list: its characters come in runs.
         {"a garbled list", "\xC3\x83\xC2\xA9 \xC3\x83\xC2\xA8 \xC3\x83\xC2\xAA", "é è ê", "encode Windows-1252"},
-        // One character alone is no list: UTF-8 read as EUC-KR leaves one per sequence.
-        {"one character alone", "Il componente \xEC\xB1\x94 parte del progetto", "Il componente è parte del progetto",
+        // Hangul syllables alone are no list: UTF-8 read as EUC-KR leaves one per sequence.
+        {"accented words alone", "Il file \xEC\xB1\x94 pronto, \xEC\xB1\x94 qui", "Il file è pronto, è qui",
          "encode EUC-KR"},
     };
     for (const auto& c : cases) {

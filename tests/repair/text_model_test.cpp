@@ -133,7 +133,11 @@ struct Reference {
                 c = (back < 0 ? 0 : back) + (uni < 0 ? models[m].unseen + pooled[b] : uni);
             }
             c = std::min(c, int(L::SWITCH_COST) + pooled[b]);
-            total += c + member[b];
+            // Letters of two scripts side by side, unless both scripts meet in ordinary words.
+            const uint32_t sa = script[a], sb = script[b];
+            const bool mixed = sa != sb && sa < L::SCRIPT_COMMON && sb < L::SCRIPT_COMMON &&
+                               !((L::SCRIPTS_THAT_MIX >> sa) & 1 && (L::SCRIPTS_THAT_MIX >> sb) & 1);
+            total += c + member[b] + (mixed ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
         }
         return total;
     }
