@@ -61,9 +61,11 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
     for (int32_t k = 0; k < need; k++, j++) {
         if (j >= n) return 0xFFFFFFFFu;
         int32_t b = u[j].byte;
-        if (u[j].cp == 0xFFFD || (u[j].cp == '?' && k > 0)) {
-            // A byte lost as U+FFFD (or as "?" after a continuation byte): the character is
-            // gone, and one U+FFFD stands for it; the continuation bytes after it go with it.
+        if (u[j].cp == 0xFFFD || u[j].cp == '?') {
+            // A byte lost as U+FFFD or as "?" (a page's undefined byte, 0x81 of "Á" or "с" in
+            // Windows-1252): the character is gone, and one U+FFFD stands for it; the
+            // continuation bytes after it go with it. A "?" that is a question mark is safe:
+            // the U+FFFD of such a reading costs as much as a control character.
             for (j++, k++; k < need && j < n && u[j].byte >= 0x80 && u[j].byte <= 0xBF; k++) j++;
             ++*lossy;
             *next = j;

@@ -74,6 +74,9 @@ TEST(repair_test, repairs_each_kind_of_accident) {
          "encode Windows-1252, encode Windows-1252, encode Windows-1252"},
         {"lossy", "He said \xC3\xA2\xE2\x82\xAC\xC5\x93hi\xC3\xA2\xE2\x82\xAC\xEF\xBF\xBD to me",
          "He said “hi\xEF\xBF\xBD to me", "encode Windows-1252"},
+        {"lossy, the byte lost as a question mark",
+         "Uma x\xC3\xAD" "cara de caf\xC3\x83\xC2\xA9 e um copo de \xC3\x83?gua, por favor.",
+         "Uma xícara de café e um copo de \xEF\xBF\xBDgua, por favor.", "encode Windows-1252"},
         {"C1 controls from Windows-1252 text read as Latin-1", "\xC2\x93quoted\xC2\x94", "“quoted”",
          "encode ISO-8859-1, decode Windows-1252"},
         {"CESU-8 emoji read as Windows-1252",
@@ -100,7 +103,8 @@ TEST(repair_test, clean_text_in_every_script_is_unchanged) {
         "مرحبا بالعالم", "สวัสดีครับ", "今天天气很好", "臺北是一個城市", "日本語のテキストです",
         "안녕하세요 세계", "The word спасибо means thank you.", "Price: 10 € — © 2024 ACME™ ±1 °C",
         "Emoji 😀 🎉 ✔", "ÉTÉ À PARIS", "CAFÉ CRÈME", "SÃO PAULO", "„Anführungszeichen“ und «guillemets»",
-        "Hamburg 20095, Köln 50667", "Ω ≈ 3.14 µm", "İ ı ğ ş",
+        "Hamburg 20095, Köln 50667", "Ω ≈ 3.14 µm", "İ ı ğ ş", "¿Qué pasa, Ñ? ¿Y tú?",
+        "Ça va? Oui, un café? Non, un thé.",
         // Lists of characters, each alone between spaces: symbol tables give the model no words.
         "Å Å Å Ç Ç Ç Ç È È È É É", "² ² ³ ³ ³ µ µ ¼ ½", "③ ③ ④ ④ ⑤ ⑤ ⑥ ⑥", "ぺ ぼ ぽ ゔ ゞ ガ ギ グ ゲ",
     };
