@@ -19,7 +19,7 @@ namespace {
 // Candidates dearer than the line itself by more than this are not kept, even for a listing.
 constexpr int32_t LISTING_SLACK = 2000;
 // From each layer of repairs, this many of the cheapest that still show mojibake go on.
-constexpr int32_t LAYER_FANOUT = 5;
+constexpr int32_t LAYER_FANOUT = 2;
 
 struct Work {
     std::vector<uint8_t> arena;

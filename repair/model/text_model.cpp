@@ -39,6 +39,7 @@ struct Tables {
     std::vector<uint8_t> ascii_number;  // by symbol
     int32_t ascii_count = 0;
     std::vector<int16_t> ascii_cost;    // ascii_count x ascii_count
+    uint16_t unseen[(L::MODELS + 15) / 16 * 16] = {};  // each model's, in a row
     // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
     int32_t background[64];  // "*Script" model of each script, or -1
@@ -153,6 +154,7 @@ void text_model_init() {
         std::abort();
     }
     ascii_pairs_setup();
+    for (uint32_t m = 0; m < L::MODELS; m++) T.unseen[m] = T.models[m].unseen;
     for (int32_t s = 0; s < 64; s++) T.background[s] = -1;
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];
@@ -264,6 +266,17 @@ int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
 // in fixed slots (a slot holds the latest pair that hashed to it).
 constexpr uint32_t ROW = (L::MODELS + 15) / 16 * 16;
 
+// The cost of a symbol no model stored a unigram for: each model's `unseen` plus its pooled
+// cost.
+__attribute__((target_clones("avx2", "default"))) void base_costs(uint16_t* c, uint16_t pooled) {
+    for (uint32_t m = 0; m < ROW; m++) c[m] = uint16_t(T.unseen[m] + pooled);
+}
+// A row's costs, each at most `other` (a switch to another language), plus `extra`.
+__attribute__((target_clones("avx2", "default"))) void cap_costs(uint16_t* row, const uint16_t* c,
+                                                                uint16_t other, uint16_t extra) {
+    for (uint32_t m = 0; m < ROW; m++) row[m] = uint16_t((c[m] < other ? c[m] : other) + extra);
+}
+
 class PairRows {
   public:
     const uint16_t* get(uint32_t a, uint32_t b) {
@@ -284,8 +297,8 @@ class PairRows {
             for (uint32_t m = 0; m < L::MODELS; m++) row[m] = uint16_t(TEXT_MODEL_BAD_COST);
             return;
         }
-        int32_t c[ROW];
-        for (uint32_t m = 0; m < L::MODELS; m++) c[m] = T.models[m].unseen + T.pooled[b];
+        uint16_t c[ROW];
+        base_costs(c, T.pooled[b]);
         Entries e = pair_entries(UNIGRAM_ROW, b);
         for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
         if (a != L::BAD_SYMBOL) {
@@ -294,9 +307,8 @@ class PairRows {
             e = pair_entries(a, b);
             for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
         }
-        const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[b];
         const int32_t extra = T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
-        for (uint32_t m = 0; m < L::MODELS; m++) row[m] = uint16_t(std::min(c[m], other) + extra);
+        cap_costs(row, c, uint16_t(int32_t(L::SWITCH_COST) + T.pooled[b]), uint16_t(extra));
     }
 
     static constexpr int32_t SLOT_BITS = 15;
