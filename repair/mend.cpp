@@ -158,9 +158,15 @@ MendResult mend_runs(const charconv_encoding* page, const uint8_t* text, int32_t
             end++;
             if ((text[end - 1] & 0xC0) != 0x80) chars++;
         }
+        // UTF-8 starts with a lead byte: when the run's first character is not written as one,
+        // the run cannot be UTF-8, and the rest of it need not be written.
+        int32_t first = 1;
+        while (i + first < end && (text[i + first] & 0xC0) == 0x80) first++;
         int32_t errors = 0;
-        int32_t m = charconv_encode(page, text + i, end - i, scratch, scratch_size, 0, &errors);
-        if (m > 0 && !errors && m <= end - i && charconv_is_valid_utf8(scratch, m)) {
+        int32_t m = charconv_encode(page, text + i, first, scratch, scratch_size, 0, &errors);
+        const bool lead = m > 0 && !errors && scratch[0] >= 0xC2 && scratch[0] <= 0xF4;
+        if (lead) m = charconv_encode(page, text + i, end - i, scratch, scratch_size, 0, &errors);
+        if (lead && m > 0 && !errors && m <= end - i && charconv_is_valid_utf8(scratch, m)) {
             std::memcpy(out + o, scratch, size_t(m));
             o += m;
             r.repaired++;
