@@ -13,6 +13,7 @@ enum : int32_t { LINE_POLICY_MAX = 0x40000 };
 struct LinePolicy {
     int32_t top;    // readings the engine keeps (1 or more); ranked[0] is the one written
     int32_t fixes;  // TEXT_FIX_ bits
+    RepairScope scope = REPAIR_ALL;  // REPAIR_MENDS for text converted from its file's encoding
 };
 
 // Per-thread working memory of fix_line_text: two buffers of text_fix_room(LINE_POLICY_MAX).

@@ -282,7 +282,11 @@ void fix_startup(int argc, char** argv) {
     repair_setup();
 }
 
-LinePolicy fix_line_policy() { return {Fix.top > 0 ? Fix.top : 1, Fix.fixes}; }
+// Text converted with --from was read in the encoding decided for its file: only UTF-8 read in a
+// wrong set is looked for in it.
+LinePolicy fix_line_policy() {
+    return {Fix.top > 0 ? Fix.top : 1, Fix.fixes, Fix.from == FROM_NONE ? REPAIR_ALL : REPAIR_MENDS};
+}
 
 void fix_release() {
     for (int32_t i = 0; i < Fix.ninclude; i++) std::free(Fix.include[i]);

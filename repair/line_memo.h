@@ -7,7 +7,8 @@
 
 #include "repair.h"
 
-// Looks the line up in this thread's memo, for this `top` and the engine's current settings.
+// Looks the line up in this thread's memo, for this `top` (a key: the readings kept and what
+// was searched) and the engine's current settings.
 // On a hit, fills arena and cands with the stored readings and *utf8 with the line's
 // well-formedness, and returns true.
 bool line_memo_find(const uint8_t* line, int32_t len, int32_t top, std::vector<uint8_t>& arena,

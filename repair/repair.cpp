@@ -233,6 +233,31 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     next.mend_each(extra);
 }
 
+// True when some everyday page the search mends through would turn the line into another text
+// without taking a no-break space as lost: the cheap test of REPAIR_MENDS, before anything is
+// scored (an exotic set or a lost no-break space alone never outweighs its prior on such text).
+bool any_mend(const uint8_t* line, int32_t len) {
+    ensure_room(len);
+    const MendText split = mend_prepare(line, len);
+    const uint64_t possible = mend_pages_possible(split);
+    for (int32_t p = 0; p < Pages.mend_count; p++) {
+        const SearchPage& page = Pages.mend[p];
+        if (page.accident >= PRIOR_EXOTIC) continue;
+        if (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) continue;
+        const MendResult m =
+            page.single_byte
+                ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data(), MEND_NBSP_NONE)
+                : mend_runs(page.encoding, line, len, W.out.data(), W.scratch.data(),
+                            int32_t(W.scratch.size()));
+        // A reading counts when add_candidate would keep it: not empty, not the line itself,
+        // not all ASCII.
+        if (m.len > 0 && !(m.len == len && std::memcmp(W.out.data(), line, size_t(len)) == 0) &&
+            !all_ascii(W.out.data(), m.len))
+            return true;
+    }
+    return false;
+}
+
 // Encodes the UTF-8 text into a page (sloppy where the page allows); -1 on failure.
 int32_t encode_into(const SearchPage& page, const uint8_t* text, int32_t len, uint8_t* out,
                     int32_t out_size) {
@@ -341,7 +366,7 @@ void repair_use_fast_path(bool on) {
     line_memo_forget_all();
 }
 
-RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
+RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairScope scope) {
     // The arena always has memory, so that even an empty line's text is a valid pointer.
     if (W.arena.capacity() == 0) W.arena.reserve(256);
     W.arena.clear();
@@ -360,8 +385,16 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
         return {W.arena.data(), W.cands.data(), 1, 1};
     }
     W.input_utf8 = charconv_is_valid_utf8(line, len);
-    // A line seen lately on this thread has its readings already.
-    if (line_memo_find(line, len, want_top, W.arena, W.cands, &W.input_utf8))
+    // Only UTF-8 can be mended; other bytes are searched in full.
+    const bool mends_only = scope == REPAIR_MENDS && W.input_utf8;
+    if (mends_only && !any_mend(line, len)) {
+        W.arena.insert(W.arena.end(), line, line + len);
+        W.cands.push_back({0, len, 0, 0, -1, {}});
+        return {W.arena.data(), W.cands.data(), 1, 1};
+    }
+    // A line seen lately on this thread has its readings already (for this scope).
+    const int32_t memo_key = want_top | (mends_only ? 1 << 24 : 0);
+    if (line_memo_find(line, len, memo_key, W.arena, W.cands, &W.input_utf8))
         return {W.arena.data(), W.cands.data(), int32_t(W.cands.size()), W.input_utf8};
 
     RepairCandidate self = {0, len, 0, 0, -1, {}};
@@ -383,7 +416,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
             const RepairCandidate& c = W.cands[i];
             repaired = repair_wins(self.cost, c) && !c.steps[c.nsteps - 1].partial;
         }
-        if (!repaired) {
+        if (!repaired && !mends_only) {
             // Only readings cheaper than the line matter here.
             W.bound = self.cost;
             legacy_pairs();
@@ -430,7 +463,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top) {
         c.insert(c.begin(), repair);
     }
     if (c.size() > want) c.resize(want);
-    line_memo_store(line, len, want_top, W.arena, c, W.input_utf8);
+    line_memo_store(line, len, memo_key, W.arena, c, W.input_utf8);
     return {W.arena.data(), c.data(), int32_t(c.size()), W.input_utf8};
 }
 

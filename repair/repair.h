@@ -67,10 +67,20 @@ struct RepairResult {
 // accident costs. Call once before any worker starts.
 void repair_setup();
 
+// What the search tries.
+enum RepairScope : int32_t {
+    REPAIR_ALL = 0,
+    // Only UTF-8 that was read in a wrong set: for text already converted from the encoding its
+    // file was decided to be in, whose other readings that decision ruled out. A line no page
+    // could mend is passed without scoring (its cost given as 0).
+    REPAIR_MENDS = 1,
+};
+
 // Finds and ranks the readings of one line, keeping at most `top` (at least 1). The result
 // points into this thread's working memory and stays valid until its next call. The line itself
 // is among the candidates; a repair is chosen only when it wins (repair_choice).
-RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top);
+RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top,
+                         RepairScope scope = REPAIR_ALL);
 
 // Turns the fast path for clean-looking lines off (tests compare it with the full search) or
 // back on (the default). Not thread-safe: set it before any worker starts.

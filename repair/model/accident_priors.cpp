@@ -8,8 +8,6 @@ struct Tier {
     const char* name;
     int32_t cost;
 };
-// Everything not listed is an exotic set.
-constexpr int32_t EXOTIC = 6000;
 const Tier tiers[] = {
     {"Windows-1252", 0},
     {"ISO-8859-1", 200}, {"UTF-8", 200},
@@ -32,5 +30,5 @@ const Tier tiers[] = {
 int32_t accident_prior(const charconv_encoding* encoding) {
     for (const Tier& t : tiers)
         if (std::strcmp(t.name, encoding->name) == 0) return t.cost;
-    return EXOTIC;
+    return PRIOR_EXOTIC;
 }

@@ -21,6 +21,8 @@ enum : int32_t {
     PRIOR_PARTIAL = 800,
     // Raw bytes read in a page whose accident prior is at most this weigh nothing.
     PRIOR_RAW_LEVEL = 900,
+    // An exotic set, met only by accident of another kind.
+    PRIOR_EXOTIC = 6000,
 };
 
 // The prior of one accident through the encoding: everyday pages cost least, the exotic sets

@@ -173,6 +173,40 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     }
 }
 
+// Text converted from its file's encoding is searched for UTF-8 read in a wrong set only: such
+// mojibake is mended, a legacy reading is not tried, and a line no page could mend is passed
+// without scoring.
+TEST(repair_test, mends_only_for_converted_text) {
+    enable_all();
+    const struct {
+        std::string in, want;
+        int32_t count;  // readings listed (top 5)
+    } cases[] = {
+        {"caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me", "café crème", 2},
+        {"\xC3\x8A\xC3\xA1\xC3\xAB\xC3\xA7\xC3\xAC\xC3\x9D\xC3\xB1\xC3\xA1 \xC3\xAA\xC3\xBC\xC3\xB3\xC3\xAC\xC3\xA5",
+         "\xC3\x8A\xC3\xA1\xC3\xAB\xC3\xA7\xC3\xAC\xC3\x9D\xC3\xB1\xC3\xA1 \xC3\xAA\xC3\xBC\xC3\xB3\xC3\xAC\xC3\xA5", -1},
+        {"Ça va très bien, merci — à demain.", "Ça va très bien, merci — à demain.", 1},
+    };
+    for (const auto& c : cases) {
+        RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(c.in.data()), int32_t(c.in.size()), 5,
+                                     REPAIR_MENDS);
+        const std::string got(reinterpret_cast<const char*>(candidate_text(r, r.ranked[0])), size_t(r.ranked[0].len));
+        EXPECT_EQ(got, c.want) << c.in;
+        for (int32_t i = 0; i < r.count; i++)
+            for (int32_t k = 0; k < r.ranked[i].nsteps; k++) EXPECT_EQ(r.ranked[i].steps[k].op, OP_ENCODE) << c.in;
+        if (c.count > 0) {
+            EXPECT_GE(r.count, 1);
+        }
+        if (c.count == 1) {
+            EXPECT_EQ(r.count, 1) << c.in;
+            EXPECT_EQ(r.ranked[0].cost, 0) << c.in;
+        }
+    }
+    // The same line searched in full finds the Greek reading (and the memo keeps them apart).
+    const std::string greek = cases[1].in;
+    EXPECT_EQ(best(greek).text, "Καλημέρα κόσμε");
+}
+
 TEST(repair_test, explains_what_happened) {
     enable_all();
     const struct {
