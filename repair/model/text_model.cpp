@@ -371,9 +371,13 @@ thread_local Base Near;
 thread_local Totals Work;
 
 // The totals of a text into Work: from the base when the text is near it, else pair by pair.
+// Near means as many symbols with few of them changed (a legacy reading changes characters in
+// place), or one stretch replaced in the middle (a mended run: what comes before and after it is
+// the base's).
 void price(const uint16_t* sym, int32_t count) {
-    if (size_t(count) == Near.sym.size()) {
-        const uint16_t* base = Near.sym.data();
+    const int32_t base_count = int32_t(Near.sym.size());
+    const uint16_t* base = Near.sym.data();
+    if (count == base_count) {
         int32_t changed = 0;
         for (int32_t i = 0; i < count; i++) changed += sym[i] != base[i];
         if (changed * 4 <= count) {
@@ -383,6 +387,25 @@ void price(const uint16_t* sym, int32_t count) {
                     Work.remove(base[i - 1], base[i]);
                     Work.add(sym[i - 1], sym[i]);
                 }
+            return;
+        }
+    } else if (base_count > 0) {
+        // The symbols both share at the start and, apart from those, at the end.
+        const int32_t shorter = std::min(count, base_count);
+        int32_t head = 0;
+        while (head < shorter && sym[head] == base[head]) head++;
+        int32_t tail = 0;
+        while (tail < shorter - head && sym[count - 1 - tail] == base[base_count - 1 - tail]) tail++;
+        // A pair (i - 1, i) is the base's own when both symbols lie in the head or both in the
+        // tail; the others are taken away (the base's) and added (the text's).
+        const int32_t old_pairs = base_count - tail - std::max(1, head) + 1;
+        const int32_t new_pairs = count - tail - std::max(1, head) + 1;
+        if ((old_pairs + new_pairs) * 2 <= count) {
+            Work = Near.totals;
+            for (int32_t i = std::max(1, head); i <= base_count - tail && i < base_count; i++)
+                Work.remove(base[i - 1], base[i]);
+            for (int32_t i = std::max(1, head); i <= count - tail && i < count; i++)
+                Work.add(sym[i - 1], sym[i]);
             return;
         }
     }

@@ -210,12 +210,19 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
         const std::vector<uint16_t> others = fast_symbols("é1 ßд中\x01😀");
         for (int k = int(rng() % 3); k >= 0 && near.size() > 2; k--)
             near[1 + rng() % (near.size() - 2)] = others[1 + rng() % (others.size() - 2)];
-        const ModelList near_list = text_model_candidates(text_model_main_script(near.data(), int32_t(near.size())));
-        int64_t near_least = INT64_MAX;
-        for (int32_t k = 0; k < near_list.count; k++)
-            near_least = std::min(near_least, ref.cost(near_list.models[k], near));
-        ASSERT_EQ(text_model_best(near.data(), int32_t(near.size()), TEXT_MODEL_UNBOUNDED).cost, near_least)
-            << "seed " << seed << ": near " << text;
+        // ... and through one stretch replaced by a longer or a shorter one.
+        std::vector<uint16_t> grown = got, shrunk = got;
+        const size_t at = 1 + rng() % (got.size() - 1);
+        grown.insert(grown.begin() + std::ptrdiff_t(at), others.begin() + 1, others.begin() + 1 + rng() % 3);
+        if (got.size() > 3) shrunk.erase(shrunk.begin() + std::ptrdiff_t(1 + rng() % (got.size() - 2)));
+        for (const std::vector<uint16_t>* v : {&near, &grown, &shrunk}) {
+            const ModelList near_list = text_model_candidates(text_model_main_script(v->data(), int32_t(v->size())));
+            int64_t near_least = INT64_MAX;
+            for (int32_t k = 0; k < near_list.count; k++)
+                near_least = std::min(near_least, ref.cost(near_list.models[k], *v));
+            ASSERT_EQ(text_model_best(v->data(), int32_t(v->size()), TEXT_MODEL_UNBOUNDED).cost, near_least)
+                << "seed " << seed << ": near " << text;
+        }
     }
 }
 
