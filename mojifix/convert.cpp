@@ -86,7 +86,7 @@ void decode_mixed(const charconv_encoding* legacy, const uint8_t* d, size_t star
 }  // namespace
 
 bool convert_to_utf8(const uint8_t* d, size_t n, int32_t from, const ConvertSink& sink,
-                     Converted* out) {
+                     Converted* out, const FileEncoding* decided) {
     out->replaced = 0;
     Decoder dec{sink};
     if (from != FROM_AUTO) {
@@ -113,7 +113,7 @@ bool convert_to_utf8(const uint8_t* d, size_t n, int32_t from, const ConvertSink
         out->replaced = dec.replaced;
         return true;
     }
-    out->decided = decide_file_encoding(d, n);
+    out->decided = decided != nullptr ? *decided : decide_file_encoding(d, n);
     const FileEncoding& f = out->decided;
     switch (f.kind) {
         case FILE_EMPTY: break;

@@ -22,6 +22,7 @@ struct Converted {
 // line (UTF-8 lines kept, the others decoded with the file's legacy page); UTF-8 and ASCII are
 // kept (less a UTF-8 byte order mark). The text goes to `sink` in pieces of at most a few MiB.
 // Returns false, having written nothing, when the file is not text (NUL bytes in no Unicode
-// form, or no encoding reads it); out->decided then says why.
+// form, or no encoding reads it); out->decided then says why. With FROM_AUTO, `decided` may
+// give decide_file_encoding's answer for these bytes, already worked out.
 bool convert_to_utf8(const uint8_t* data, size_t n, int32_t from, const ConvertSink& sink,
-                     Converted* out);
+                     Converted* out, const FileEncoding* decided = nullptr);

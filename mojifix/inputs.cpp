@@ -90,6 +90,10 @@ public:
                 return -1;
             }
         }
+        if (Fix.from == FROM_AUTO) {
+            decided_ = decide_file_encoding(bytes(), size());
+            have_decided_ = true;
+        }
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             report_errno(name, errno);
@@ -101,6 +105,18 @@ public:
         return fds[0];
     }
 
+    // The legacy set the text is converted from (registry index), or -1 when it is Unicode:
+    // mojibake in converted text was read in that set.
+    int32_t mend_page() const {
+        int32_t from = Fix.from;
+        if (from == FROM_AUTO) from = decided_.kind == FILE_LEGACY ? decided_.legacy : -1;
+        if (from < 0) return -1;
+        const int32_t kind = encodings[from].descriptor.kind;
+        const bool legacy = kind == CHARCONV_SINGLE_BYTE ||
+                            (kind >= CHARCONV_SHIFT_JIS && kind <= CHARCONV_EUC_KR);
+        return legacy ? from : -1;
+    }
+
     // Waits for the converter and releases the file.
     void finish() {
         if (thread_.joinable()) thread_.join();
@@ -110,11 +126,11 @@ public:
 
 private:
     void run() {
-        const uint8_t* d = map_ != nullptr ? map_ : data_.data();
-        size_t n = map_ != nullptr ? size_ : data_.size();
+        const uint8_t* d = bytes();
+        size_t n = size();
         Converted c;
         ConvertSink sink = {write_to_pipe, &write_end_};
-        if (!convert_to_utf8(d, n, Fix.from, sink, &c)) {
+        if (!convert_to_utf8(d, n, Fix.from, sink, &c, have_decided_ ? &decided_ : nullptr)) {
             std::fprintf(stderr, "mojifix: %s: %s; left unconverted\n", name_,
                          c.decided.kind == FILE_BINARY ? "not text (NUL bytes)"
                                                        : "no encoding reads it cleanly");
@@ -128,6 +144,11 @@ private:
         close(write_end_);
     }
 
+    const uint8_t* bytes() const { return map_ != nullptr ? map_ : data_.data(); }
+    size_t size() const { return map_ != nullptr ? size_ : data_.size(); }
+
+    FileEncoding decided_ = {};
+    bool have_decided_ = false;
     const uint8_t* map_ = nullptr;
     size_t size_ = 0;
     std::vector<uint8_t> data_;
@@ -153,12 +174,14 @@ bool run_file(const char* path, Totals* totals) {
     }
     int source = fd;
     Conversion conversion;
+    Run.mend_page = -1;
     if (Fix.from != FROM_NONE) {
         source = conversion.start(fd, name);
         if (source < 0) {
             if (!is_stdin) close(fd);
             return false;
         }
+        Run.mend_page = conversion.mend_page();
     }
     Run.name = name;
     Run.texts = 0;

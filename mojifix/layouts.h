@@ -15,6 +15,9 @@ struct FixRun {
     int32_t texts;                  // the inputs are --text values: each is written with a LF
     int32_t color;                  // highlight the changed characters
     const charconv_encoding* to;    // the output encoding, or null for UTF-8
+    int32_t mend_page;              // with --from: the legacy set the input was converted from
+                                    // (registry index), whose misreadings are looked for in
+                                    // it; -1 for Unicode input (any set)
 };
 extern FixRun Run;
 

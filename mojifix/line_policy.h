@@ -14,6 +14,7 @@ struct LinePolicy {
     int32_t top;    // readings the engine keeps (1 or more); ranked[0] is the one written
     int32_t fixes;  // TEXT_FIX_ bits
     RepairScope scope = REPAIR_ALL;  // REPAIR_MENDS for text converted from its file's encoding
+    int32_t page = -1;               // with REPAIR_MENDS: the set it was converted from, or -1
 };
 
 // Per-thread working memory of fix_line_text: two buffers of text_fix_room(LINE_POLICY_MAX).

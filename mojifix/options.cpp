@@ -283,7 +283,7 @@ void fix_startup(int argc, char** argv) {
 }
 
 // Text converted with --from was read in the encoding decided for its file: only UTF-8 read in a
-// wrong set is looked for in it.
+// wrong set is looked for in it (through which set, the input runner says: FixRun::mend_page).
 LinePolicy fix_line_policy() {
     return {Fix.top > 0 ? Fix.top : 1, Fix.fixes, Fix.from == FROM_NONE ? REPAIR_ALL : REPAIR_MENDS};
 }

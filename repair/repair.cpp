@@ -37,6 +37,7 @@ struct Work {
     int32_t input_ascii_count;  // its bytes below 0x80
     int32_t input_utf8;
     int32_t bound;
+    int32_t only_page;  // registry index of the one page mended through, or -1 for all
 };
 thread_local Work W;
 bool FastPath = true;
@@ -205,7 +206,8 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     const uint64_t possible = mend_pages_possible(split);
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
-        if (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) {
+        if ((page.single_byte && p < 64 && ((possible >> p) & 1) == 0) ||
+            (W.only_page >= 0 && page.index != W.only_page)) {
             p++;
             continue;
         }
@@ -242,7 +244,8 @@ bool any_mend(const uint8_t* line, int32_t len) {
     const uint64_t possible = mend_pages_possible(split);
     for (int32_t p = 0; p < Pages.mend_count; p++) {
         const SearchPage& page = Pages.mend[p];
-        if (page.accident >= PRIOR_EXOTIC) continue;
+        if (page.accident >= PRIOR_EXOTIC && W.only_page < 0) continue;
+        if (W.only_page >= 0 && page.index != W.only_page) continue;
         if (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) continue;
         const MendResult m =
             page.single_byte
@@ -366,7 +369,8 @@ void repair_use_fast_path(bool on) {
     line_memo_forget_all();
 }
 
-RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairScope scope) {
+RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairScope scope,
+                         int32_t page) {
     // The arena always has memory, so that even an empty line's text is a valid pointer.
     if (W.arena.capacity() == 0) W.arena.reserve(256);
     W.arena.clear();
@@ -387,13 +391,14 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     W.input_utf8 = charconv_is_valid_utf8(line, len);
     // Only UTF-8 can be mended; other bytes are searched in full.
     const bool mends_only = scope == REPAIR_MENDS && W.input_utf8;
+    W.only_page = mends_only ? page : -1;
     if (mends_only && !any_mend(line, len)) {
         W.arena.insert(W.arena.end(), line, line + len);
         W.cands.push_back({0, len, 0, 0, -1, {}});
         return {W.arena.data(), W.cands.data(), 1, 1};
     }
     // A line seen lately on this thread has its readings already (for this scope).
-    const int32_t memo_key = want_top | (mends_only ? 1 << 24 : 0);
+    const int32_t memo_key = (want_top & 0xFFFF) | (mends_only ? (W.only_page + 2) << 16 : 0);
     if (line_memo_find(line, len, memo_key, W.arena, W.cands, &W.input_utf8))
         return {W.arena.data(), W.cands.data(), int32_t(W.cands.size()), W.input_utf8};
 

@@ -79,8 +79,10 @@ enum RepairScope : int32_t {
 // Finds and ranks the readings of one line, keeping at most `top` (at least 1). The result
 // points into this thread's working memory and stays valid until its next call. The line itself
 // is among the candidates; a repair is chosen only when it wins (repair_choice).
+// With REPAIR_MENDS, `page` (a registry index, or -1 for every page) is the set the text was
+// converted from: mojibake in such text was read in that set, and only it is mended through.
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top,
-                         RepairScope scope = REPAIR_ALL);
+                         RepairScope scope = REPAIR_ALL, int32_t page = -1);
 
 // Turns the fast path for clean-looking lines off (tests compare it with the full search) or
 // back on (the default). Not thread-safe: set it before any worker starts.

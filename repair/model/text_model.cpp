@@ -46,6 +46,7 @@ struct Tables {
 };
 Tables T;
 bool Ready = false;
+bool Avx2 = false;  // the processor has AVX2: the row loops' build for it is used
 
 void ascii_pairs_setup();
 
@@ -155,6 +156,8 @@ void text_model_init() {
     }
     ascii_pairs_setup();
     for (uint32_t m = 0; m < L::MODELS; m++) T.unseen[m] = T.models[m].unseen;
+    __builtin_cpu_init();
+    Avx2 = __builtin_cpu_supports("avx2");
     for (int32_t s = 0; s < 64; s++) T.background[s] = -1;
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];
@@ -266,15 +269,43 @@ int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
 // in fixed slots (a slot holds the latest pair that hashed to it).
 constexpr uint32_t ROW = (L::MODELS + 15) / 16 * 16;
 
-// The cost of a symbol no model stored a unigram for: each model's `unseen` plus its pooled
-// cost.
-__attribute__((target_clones("avx2", "default"))) void base_costs(uint16_t* c, uint16_t pooled) {
-    for (uint32_t m = 0; m < ROW; m++) c[m] = uint16_t(T.unseen[m] + pooled);
+// The vector loops over a row of models come in two builds: one for processors with AVX2,
+// chosen by text_model_init when the processor has it (a plain test, not an ifunc: resolvers run
+// before the sanitizers' runtimes are up), and the baseline one.
+#define ROW_LOOPS(ATTR, SUFFIX)                                                               \
+    /* The cost of a symbol no model stored a unigram for: each model's `unseen` plus the  */ \
+    /* pooled cost.                                                                        */ \
+    ATTR void base_costs##SUFFIX(uint16_t* c, uint16_t pooled) {                              \
+        for (uint32_t m = 0; m < ROW; m++) c[m] = uint16_t(T.unseen[m] + pooled);             \
+    }                                                                                         \
+    /* A row's costs, each at most `other` (a switch to another language), plus `extra`. */   \
+    ATTR void cap_costs##SUFFIX(uint16_t* row, const uint16_t* c, uint16_t other,             \
+                                uint16_t extra) {                                             \
+        for (uint32_t m = 0; m < ROW; m++)                                                    \
+            row[m] = uint16_t((c[m] < other ? c[m] : other) + extra);                         \
+    }                                                                                         \
+    /* Adds (or takes away) one row of costs, one per model. */                               \
+    ATTR void add_row##SUFFIX(uint32_t* total, const uint16_t* row) {                         \
+        for (uint32_t k = 0; k < ROW; k++) total[k] += row[k];                                \
+    }                                                                                         \
+    ATTR void remove_row##SUFFIX(uint32_t* total, const uint16_t* row) {                      \
+        for (uint32_t k = 0; k < ROW; k++) total[k] -= row[k];                                \
+    }
+ROW_LOOPS(, _plain)
+ROW_LOOPS(__attribute__((target("avx2"))), _avx2)
+#undef ROW_LOOPS
+
+inline void base_costs(uint16_t* c, uint16_t pooled) {
+    Avx2 ? base_costs_avx2(c, pooled) : base_costs_plain(c, pooled);
 }
-// A row's costs, each at most `other` (a switch to another language), plus `extra`.
-__attribute__((target_clones("avx2", "default"))) void cap_costs(uint16_t* row, const uint16_t* c,
-                                                                uint16_t other, uint16_t extra) {
-    for (uint32_t m = 0; m < ROW; m++) row[m] = uint16_t((c[m] < other ? c[m] : other) + extra);
+inline void cap_costs(uint16_t* row, const uint16_t* c, uint16_t other, uint16_t extra) {
+    Avx2 ? cap_costs_avx2(row, c, other, extra) : cap_costs_plain(row, c, other, extra);
+}
+inline void add_row(uint32_t* total, const uint16_t* row) {
+    Avx2 ? add_row_avx2(total, row) : add_row_plain(total, row);
+}
+inline void remove_row(uint32_t* total, const uint16_t* row) {
+    Avx2 ? remove_row_avx2(total, row) : remove_row_plain(total, row);
 }
 
 class PairRows {
@@ -321,17 +352,6 @@ class PairRows {
     std::vector<Slot> slots_;
 };
 thread_local PairRows Rows;
-
-// Adds (or takes away) one row of costs, one per model: where the processor has AVX2, a
-// version built for it is chosen when the program starts.
-__attribute__((target_clones("avx2", "default"))) void add_row(uint32_t* total,
-                                                              const uint16_t* row) {
-    for (uint32_t k = 0; k < ROW; k++) total[k] += row[k];
-}
-__attribute__((target_clones("avx2", "default"))) void remove_row(uint32_t* total,
-                                                                 const uint16_t* row) {
-    for (uint32_t k = 0; k < ROW; k++) total[k] -= row[k];
-}
 
 // A text priced under every model at once: its pairs of two ASCII symbols under the shared
 // model, and its other pairs (where the models differ) under each model.

@@ -202,6 +202,15 @@ TEST(repair_test, mends_only_for_converted_text) {
             EXPECT_EQ(r.ranked[0].cost, 0) << c.in;
         }
     }
+    // Text converted from one set is mended through that set only.
+    const std::string cafe = "caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me";
+    auto through = [&](const char* page) {
+        RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(cafe.data()), int32_t(cafe.size()), 1,
+                                     REPAIR_MENDS, encoding_index(page));
+        return std::string(reinterpret_cast<const char*>(candidate_text(r, r.ranked[0])), size_t(r.ranked[0].len));
+    };
+    EXPECT_EQ(through("Windows-1252"), "café crème");
+    EXPECT_EQ(through("KOI8-R"), cafe);
     // The same line searched in full finds the Greek reading (and the memo keeps them apart).
     const std::string greek = cases[1].in;
     EXPECT_EQ(best(greek).text, "Καλημέρα κόσμε");
