@@ -60,9 +60,9 @@ int32_t count_ascii(const uint8_t* s, int32_t n) {
     return k;
 }
 
-// The cost of a text under the model that fits it best, in hundredths of a bit; above bound
-// (hundredths) when scoring stopped early.
-// A line's own cost is its base: its readings that change a few characters are priced from it.
+// The cost of a text under the model that fits it best, in hundredths of a bit;
+// COST_UNBOUNDED when every model prices it above bound (hundredths). A line's own cost is the
+// base its readings are priced from.
 int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
                    const SearchPage* saved = nullptr, bool base = false) {
     if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
@@ -161,6 +161,14 @@ void ensure_room(int32_t len) {
 
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra);
 
+// True when mend page p cannot turn the text into another (a single-byte page without a lead
+// character before a continuation one, in `possible`) or is not the one page mended through.
+bool page_passed_over(int32_t p, uint64_t possible) {
+    const SearchPage& page = Pages.mend[p];
+    return (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) ||
+           (W.only_page >= 0 && page.index != W.only_page);
+}
+
 // The LAYER_FANOUT cheapest readings of a layer, from which the next layer of repairs goes on.
 struct Cheapest {
     struct Entry {
@@ -206,8 +214,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     const uint64_t possible = mend_pages_possible(split);
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
-        if ((page.single_byte && p < 64 && ((possible >> p) & 1) == 0) ||
-            (W.only_page >= 0 && page.index != W.only_page)) {
+        if (page_passed_over(p, possible)) {
             p++;
             continue;
         }
@@ -244,9 +251,8 @@ bool any_mend(const uint8_t* line, int32_t len) {
     const uint64_t possible = mend_pages_possible(split);
     for (int32_t p = 0; p < Pages.mend_count; p++) {
         const SearchPage& page = Pages.mend[p];
-        if (page.accident >= PRIOR_EXOTIC && W.only_page < 0) continue;
-        if (W.only_page >= 0 && page.index != W.only_page) continue;
-        if (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) continue;
+        if ((page.accident >= PRIOR_EXOTIC && W.only_page < 0) || page_passed_over(p, possible))
+            continue;
         const MendResult m =
             page.single_byte
                 ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data(), MEND_NBSP_NONE)
@@ -356,6 +362,15 @@ void mixed_decode() {
     }
 }
 
+// The line as its only reading, unscored (cost 0), for well-formed UTF-8 no reading can differ
+// from.
+RepairResult the_line_alone(const uint8_t* line, int32_t len) {
+    W.input_utf8 = 1;
+    W.arena.insert(W.arena.end(), line, line + len);
+    W.cands.push_back({0, len, 0, 0, -1, {}});
+    return {W.arena.data(), W.cands.data(), 1, 1};
+}
+
 }  // namespace
 
 void repair_setup() {
@@ -382,21 +397,12 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     const int32_t want_top = top < 1 ? 1 : top;
     // ASCII reads the same in every set the search tries: no reading can differ from it, so
     // it is neither scored nor searched (its cost is given as 0).
-    if (FastPath && W.input_ascii) {
-        W.input_utf8 = 1;
-        W.arena.insert(W.arena.end(), line, line + len);
-        W.cands.push_back({0, len, 0, 0, -1, {}});
-        return {W.arena.data(), W.cands.data(), 1, 1};
-    }
+    if (FastPath && W.input_ascii) return the_line_alone(line, len);
     W.input_utf8 = charconv_is_valid_utf8(line, len);
     // Only UTF-8 can be mended; other bytes are searched in full.
     const bool mends_only = scope == REPAIR_MENDS && W.input_utf8;
     W.only_page = mends_only ? page : -1;
-    if (mends_only && !any_mend(line, len)) {
-        W.arena.insert(W.arena.end(), line, line + len);
-        W.cands.push_back({0, len, 0, 0, -1, {}});
-        return {W.arena.data(), W.cands.data(), 1, 1};
-    }
+    if (mends_only && !any_mend(line, len)) return the_line_alone(line, len);
     // A line seen lately on this thread has its readings already (for this scope).
     const int32_t memo_key = (want_top & 0xFFFF) | (mends_only ? (W.only_page + 2) << 16 : 0);
     if (line_memo_find(line, len, memo_key, W.arena, W.cands, &W.input_utf8))

@@ -42,7 +42,6 @@ struct Tables {
     uint16_t unseen[(L::MODELS + 15) / 16 * 16] = {};  // each model's, in a row
     // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
-    int32_t background[64];  // "*Script" model of each script, or -1
 };
 Tables T;
 bool Ready = false;
@@ -158,16 +157,8 @@ void text_model_init() {
     for (uint32_t m = 0; m < L::MODELS; m++) T.unseen[m] = T.models[m].unseen;
     __builtin_cpu_init();
     Avx2 = __builtin_cpu_supports("avx2");
-    for (int32_t s = 0; s < 64; s++) T.background[s] = -1;
     for (uint32_t m = 0; m < L::MODELS; m++) {
         const L::ModelRow& row = T.models[m];
-        // A background model covers the script it was pooled for: the one of most of its letters.
-        if (row.kind == 1) {
-            for (uint32_t s = 0; s < 64; s++)
-                if (((row.scripts >> s) & 1) && T.background[s] < 0 &&
-                    std::strcmp(row.name + 1, "Latin") != 0) T.background[s] = int32_t(m);
-            if (std::strcmp(row.name, "*Latin") == 0) T.background[L::SCRIPT_LATIN] = int32_t(m);
-        }
         for (uint32_t s = 0; s < 64; s++)
             if ((row.scripts >> s) & 1) T.by_script[s].push_back(uint16_t(m));
         T.by_script[L::SCRIPT_COMMON].push_back(uint16_t(m));
@@ -380,9 +371,8 @@ struct Totals {
     }
 };
 
-// The totals of the last text kept as the base (per thread): a text of as many symbols is
-// priced from them, through the pairs where it differs, when those are few (legacy readings
-// of a line change only its non-ASCII characters).
+// The totals of the last text kept as the base (per thread): a text near it is priced from
+// them, through the pairs where the two differ (see price).
 struct Base {
     std::vector<uint16_t> sym;
     Totals totals;
@@ -477,18 +467,14 @@ int32_t text_model_find(const char* name) {
     return -1;
 }
 
-int32_t text_model_background(int32_t script) { return T.background[script & 63]; }
-
-namespace {
-// The cheapest of the models for the text; ties go to the lower model number.
-ModelScore cheapest(const uint16_t* sym, int32_t count, int32_t bound, const uint16_t* models,
-                    int32_t n) {
-    ModelScore r = {bound + 1, -1, 0};
-    for (int32_t i = 0; i < count; i++) r.bad += sym[i] == L::BAD_SYMBOL;
+ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
+                                 const uint16_t* models, int32_t n) {
+    ModelScore r = {bound + 1, -1};
     price(sym, count);
     for (int32_t k = 0; k < n; k++) {
         const int32_t m = models[k];
         const int64_t c = int64_t(Work.shared) + Work.own[m];
+        // Ties go to the lower model number, whatever the order of the list.
         if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = int32_t(c);
             r.model = m;
@@ -496,16 +482,10 @@ ModelScore cheapest(const uint16_t* sym, int32_t count, int32_t bound, const uin
     }
     return r;
 }
-}  // namespace
-
-ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
-                                 const uint16_t* models, int32_t n) {
-    return cheapest(sym, count, bound, models, n);
-}
 
 ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
-    return cheapest(sym, count, bound, list.models, list.count);
+    return text_model_best_among(sym, count, bound, list.models, list.count);
 }
 
 void text_model_set_base(const uint16_t* sym, int32_t count) {

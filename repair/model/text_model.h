@@ -61,7 +61,6 @@ int32_t text_model_main_script(const uint16_t* symbols, int32_t count);
 struct ModelScore {
     int32_t cost;    // under the best model, above `bound` when every model passed it
     int32_t model;   // that model, or -1
-    int32_t bad;     // bad symbols in the text
 };
 
 // As text_model_best, among the given models only.
@@ -71,14 +70,11 @@ ModelScore text_model_best_among(const uint16_t* symbols, int32_t count, int32_t
 // The model of a name, or -1.
 int32_t text_model_find(const char* name);
 
-// The background model of a script (its pooled languages), or -1.
-int32_t text_model_background(int32_t script);
-
 // The cost of a text under the model that fits it best, among those of its main script (all
 // priced at once; ties go to the lower model number).
 ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound);
 
-// Keeps a text (per thread) as the base that later texts of as many symbols are priced from,
-// through the pairs where they differ: much quicker for readings that change a few characters
-// of a line, and the same costs.
+// Keeps a text (per thread) as the base that later texts near it are priced from, through the
+// pairs where they differ: readings that change a few characters of a line in place, or replace
+// one stretch of it. Much quicker, and the same costs.
 void text_model_set_base(const uint16_t* symbols, int32_t count);
