@@ -57,6 +57,7 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
     const uint32_t lead = uint32_t(u[i].byte);
     const int32_t need = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     uint32_t cont[3];
+    int32_t lost_here = 0;  // counted once the sequence is taken
     int32_t j = i + 1;
     for (int32_t k = 0; k < need; k++, j++) {
         if (j >= n) return 0xFFFFFFFFu;
@@ -72,14 +73,18 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
             return 0xFFFD;
         }
         if (b < 0x80 || b > 0xBF) {
-            // A no-break space lost on the way: turned into a plain space (taken for it), or
-            // dropped before the word space that follows (which stays).
-            if (need != 1 || u[j].cp != ' ' || nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
-            if (nbsp == MEND_NBSP_DROPPED) j--;
+            // A 0xA0 byte lost on the way (Windows-1252 shows it as a no-break space): turned
+            // into a plain space (taken for it), anywhere in the sequence; or dropped before the
+            // word space that follows (which stays), only as the sequence's last byte.
+            if (u[j].cp != ' ' || nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
+            if (nbsp == MEND_NBSP_DROPPED) {
+                if (k != need - 1) return 0xFFFFFFFFu;
+                j--;
+            }
             b = 0xA0;
             // U+00A0 itself and "à" are the no-break spaces people lose; any other
             // character completed this way counts as many.
-            *lost += lead == 0xC2 || lead == 0xC3 ? 1 : MEND_RARE_NBSP_WEIGHT;
+            lost_here += lead == 0xC2 || lead == 0xC3 ? 1 : MEND_RARE_NBSP_WEIGHT;
         }
         cont[k] = uint32_t(b) & 0x3F;
     }
@@ -104,6 +109,7 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
         cp = (lead & 0x07) << 18 | cont[0] << 12 | cont[1] << 6 | cont[2];
         if (cp < 0x10000 || cp > 0x10FFFF) return 0xFFFFFFFFu;
     }
+    *lost += lost_here;
     *next = j;
     return cp;
 }

@@ -38,6 +38,11 @@ struct Work {
     int32_t input_utf8;
     int32_t bound;
     int32_t only_page;  // registry index of the one page mended through, or -1 for all
+    // The line split into characters and the mend pages possible in it, when already worked out
+    // (the split is valid until the next mend_prepare on this thread).
+    bool line_split_ready;
+    MendText line_split;
+    uint64_t line_possible;
 };
 thread_local Work W;
 bool FastPath = true;
@@ -104,15 +109,19 @@ bool characters_stand_alone(const uint16_t* sym, int32_t n) {
     return alone >= 2;
 }
 
-// True when the line lists an alphabet: six or more letters in the order of their code points
-// (abcdef, ABCDEF), as a keyboard map, a font sample or a table of characters does. The model
-// has no words to judge its readings by either.
+// True when the line lists an alphabet: six or more ASCII letters in the order of their code
+// points (abcdef, ABCDEF), maybe with other letters of the language between them ("aáäbcčdďe"),
+// as a keyboard map, a font sample or a table of characters does. The model has no words to
+// judge its readings by either.
 bool lists_an_alphabet(const uint8_t* text, int32_t len) {
-    int32_t run = 1;
-    for (int32_t i = 1; i < len; i++) {
-        const uint8_t a = text[i - 1], b = text[i];
-        const bool next = b == a + 1 && ((b >= 'b' && b <= 'z') || (b >= 'B' && b <= 'Z'));
-        run = next ? run + 1 : 1;
+    int32_t run = 0;
+    uint8_t last = 0;  // the last ASCII character
+    for (int32_t i = 0; i < len; i++) {
+        const uint8_t b = text[i];
+        if (b >= 0x80) continue;  // a byte of a character outside ASCII: passed over
+        const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+        run = !letter ? 0 : run > 0 && b == last + 1 ? run + 1 : 1;
+        last = b;
         if (run >= 6) return true;
     }
     return false;
@@ -161,11 +170,11 @@ void ensure_room(int32_t len) {
 
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra);
 
-// True when mend page p cannot turn the text into another (a single-byte page without a lead
-// character before a continuation one, in `possible`) or is not the one page mended through.
+// True when mend page p cannot turn the text into another (not in `possible`) or is not the one
+// page mended through.
 bool page_passed_over(int32_t p, uint64_t possible) {
     const SearchPage& page = Pages.mend[p];
-    return (page.single_byte && p < 64 && ((possible >> p) & 1) == 0) ||
+    return (p < 64 && ((possible >> p) & 1) == 0) ||
            (W.only_page >= 0 && page.index != W.only_page);
 }
 
@@ -210,8 +219,11 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     std::vector<uint8_t>& text = W.source[nsteps];
     text.assign(src, src + len);
     ensure_room(len);
-    const MendText split = mend_prepare(text.data(), len);
-    const uint64_t possible = mend_pages_possible(split);
+    const bool ready = from < 0 && W.line_split_ready;
+    const MendText split = ready ? W.line_split : mend_prepare(text.data(), len);
+    const uint64_t possible =
+        !FastPath ? ~uint64_t(0) : ready ? W.line_possible : mend_pages_possible(split);
+    W.line_split_ready = false;
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
         if (page_passed_over(p, possible)) {
@@ -248,7 +260,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
 bool any_mend(const uint8_t* line, int32_t len) {
     ensure_room(len);
     const MendText split = mend_prepare(line, len);
-    const uint64_t possible = mend_pages_possible(split);
+    const uint64_t possible = FastPath ? mend_pages_possible(split) : ~uint64_t(0);
     for (int32_t p = 0; p < Pages.mend_count; p++) {
         const SearchPage& page = Pages.mend[p];
         if ((page.accident >= PRIOR_EXOTIC && W.only_page < 0) || page_passed_over(p, possible))
@@ -265,6 +277,29 @@ bool any_mend(const uint8_t* line, int32_t len) {
             return true;
     }
     return false;
+}
+
+int32_t encode_into(const SearchPage& page, const uint8_t* text, int32_t len, uint8_t* out,
+                    int32_t out_size);
+
+// True when no reading of the UTF-8 line can differ from it: no mend page could hold a UTF-8
+// sequence in it, and it cannot be written into any page legacy text is shown in. Such a line
+// (Devanagari, Ethiopic, Georgian text...) needs no scoring at all. Keeps the line's split for
+// the search when a reading is possible.
+bool no_reading_possible(const uint8_t* line, int32_t len) {
+    ensure_room(len);
+    int32_t shown_at = -1;
+    for (int32_t k = 0; k < Pages.pair_count; k++) {
+        if (Pages.pairs[k].shown == shown_at) continue;
+        shown_at = Pages.pairs[k].shown;
+        if (encode_into(Pages.legacy[shown_at], line, len, W.bytes.data(),
+                        int32_t(W.bytes.size())) > 0)
+            return false;
+    }
+    W.line_split = mend_prepare(line, len);
+    W.line_possible = mend_pages_possible(W.line_split);
+    W.line_split_ready = true;
+    return W.line_possible == 0;
 }
 
 // Encodes the UTF-8 text into a page (sloppy where the page allows); -1 on failure.
@@ -402,7 +437,10 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     // Only UTF-8 can be mended; other bytes are searched in full.
     const bool mends_only = scope == REPAIR_MENDS && W.input_utf8;
     W.only_page = mends_only ? page : -1;
+    W.line_split_ready = false;
     if (mends_only && !any_mend(line, len)) return the_line_alone(line, len);
+    if (FastPath && W.input_utf8 && !mends_only && no_reading_possible(line, len))
+        return the_line_alone(line, len);
     // A line seen lately on this thread has its readings already (for this scope).
     const int32_t memo_key = (want_top & 0xFFFF) | (mends_only ? (W.only_page + 2) << 16 : 0);
     if (line_memo_find(line, len, memo_key, W.arena, W.cands, &W.input_utf8))

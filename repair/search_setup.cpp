@@ -1,7 +1,11 @@
 // Choosing the encodings of the repair search and preparing their tables.
 #include "search_setup.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "codepages.h"
 #include "accident_priors.h"
@@ -35,6 +39,75 @@ const Shape* shape_of(uint32_t cp) {
     return nullptr;
 }
 
+// The double-byte mend pages among the first 64 (at most 8), and for each BMP code point a bit
+// per such page when the page writes it with a first byte that starts UTF-8 (0xC2..0xF4): only a
+// run of non-ASCII text that begins with such a character can be mended through the page.
+int32_t WideCount;
+int32_t WidePage[8];  // index in Pages.mend of each bit
+uint8_t WideLead[0x10000];
+uint64_t WideUntracked;  // double-byte pages past the eighth: always possible
+
+// Built on first use (a few milliseconds), so that a run of ASCII text never pays for it; built
+// again after the pages change.
+std::atomic<bool> WideReady{false};
+std::mutex WideBuilding;
+
+void build_wide_leads() {
+    std::memset(WideLead, 0, sizeof WideLead);
+    WideCount = 0;
+    WideUntracked = 0;
+    // Every code of one or two bytes that starts with such a byte, one a line, read in each page
+    // in one call (an undecodable one leaves a U+FFFD): the characters the page writes that way
+    // (the encoder's one-way mappings too, which the tests check). Longer codes with such a
+    // first byte (GB18030's four-byte form) hold only supplementary characters, which are always
+    // taken as possible.
+    std::vector<uint8_t> codes;
+    for (uint32_t lead = 0xC2; lead <= 0xF4; lead++) {
+        codes.insert(codes.end(), {uint8_t(lead), '\n'});
+        for (uint32_t trail = 0x40; trail <= 0xFE; trail++)
+            codes.insert(codes.end(), {uint8_t(lead), uint8_t(trail), '\n'});
+    }
+    const int32_t room = int32_t(codes.size()) * 4;
+    const std::unique_ptr<uint8_t[]> text(new uint8_t[size_t(room)]);
+    for (int32_t p = 0; p < Pages.mend_count && p < 64; p++) {
+        const SearchPage& page = Pages.mend[p];
+        if (page.single_byte) continue;
+        if (WideCount == 8) {
+            WideUntracked |= uint64_t(1) << p;
+            continue;
+        }
+        const uint8_t bit = uint8_t(1u << WideCount);
+        WidePage[WideCount++] = p;
+        int32_t errors = 0;
+        const int32_t n = charconv_decode(page.encoding, codes.data(), int32_t(codes.size()),
+                                          text.get(), room, 1, &errors);
+        // The first character of each line, unless the line holds a U+FFFD.
+        for (int32_t i = 0; i < n;) {
+            uint32_t first = 0;
+            bool lost = false;
+            while (i < n && text[size_t(i)] != '\n') {
+                int32_t used = 1;
+                const uint32_t cp = text[size_t(i)] < 0x80
+                                        ? text[size_t(i)]
+                                        : charconv_utf8_decode(text.get() + i, n - i, &used);
+                if (first == 0) first = cp;
+                lost = lost || cp == 0xFFFD;
+                i += used;
+            }
+            i++;
+            if (!lost && first >= 0x80 && first < 0x10000) WideLead[first] |= bit;
+        }
+    }
+}
+
+void wide_leads_ready() {
+    if (WideReady.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> hold(WideBuilding);
+    if (WideReady.load(std::memory_order_relaxed)) return;
+    build_wide_leads();
+    WideReady.store(true, std::memory_order_release);
+}
+
 void build_shapes() {
     std::memset(Shapes, 0, sizeof Shapes);
     for (int32_t p = 0; p < Pages.mend_count && p < 64; p++) {
@@ -55,10 +128,15 @@ void build_shapes() {
 }  // namespace
 
 uint64_t mend_pages_possible(const MendText& text) {
-    uint64_t possible = 0;
+    wide_leads_ready();
+    uint64_t possible = WideUntracked;
+    uint32_t wide = 0;
     const Shape* prev = nullptr;
     for (int32_t i = 0; i < text.count; i++) {
         const uint32_t cp = text.chars[i].cp;
+        // The first character of a run of non-ASCII text.
+        if (cp >= 0x80 && (i == 0 || text.chars[i - 1].cp < 0x80))
+            wide |= cp == 0xFFFFFFFFu ? 0u : cp < 0x10000 ? WideLead[cp] : 0xFFu;
         const Shape* s = cp >= 0x80 && cp != 0xFFFFFFFFu ? shape_of(cp) : nullptr;
         if (prev != nullptr) {
             if (cp == ' ' || cp == '?' || cp == 0xFFFD) possible |= prev->lead;
@@ -66,7 +144,16 @@ uint64_t mend_pages_possible(const MendText& text) {
         }
         prev = s != nullptr && s->lead != 0 ? s : nullptr;
     }
+    for (int32_t k = 0; k < WideCount; k++)
+        if ((wide >> k) & 1) possible |= uint64_t(1) << WidePage[k];
     return possible;
+}
+
+bool mend_wide_lead(int32_t p, uint32_t cp) {
+    wide_leads_ready();
+    for (int32_t k = 0; k < WideCount; k++)
+        if (WidePage[k] == p) return cp >= 0x10000 || ((WideLead[cp] >> k) & 1) != 0;
+    return true;
 }
 
 namespace {
@@ -94,15 +181,17 @@ const struct {
 };
 
 // The languages written in each legacy page whose text is read as another page's.
+// Latin pages name their languages alone: the background model of Latin text (which has seen
+// every accented letter) would take any reading of them for some language.
 const char* const central[] = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "bs", "sr-Latn", "sq",
-                               "dsb", "hsb", "*Latin", nullptr};
+                               "dsb", "hsb", nullptr};
 const char* const cyrillic[] = {"ru", "uk", "bg", "mk", "sr", "be", "kk", "ky", "mn", "tg",
                                 "*Cyrillic", nullptr};
 const char* const greek[] = {"el", "*Greek", nullptr};
-const char* const turkish[] = {"tr", "az", "ku", "*Latin", nullptr};
+const char* const turkish[] = {"tr", "az", "ku", nullptr};
 const char* const hebrew[] = {"he", "yi", "*Hebrew", nullptr};
 const char* const arabic[] = {"ar", "fa", "ur", "ps", "ug", "sd", "pa-Arab", "*Arabic", nullptr};
-const char* const baltic[] = {"lt", "lv", "et", "*Latin", nullptr};
+const char* const baltic[] = {"lt", "lv", "et", nullptr};
 const char* const japanese[] = {"ja", "*Hiragana", "*Katakana", "*Cjk", nullptr};
 const char* const chinese[] = {"zh-Hans", "zh-Hant", "yue-Hans", "yue-Hant", "*Cjk", nullptr};
 const char* const korean[] = {"ko", "*Hangul", "*Cjk", nullptr};
@@ -171,6 +260,7 @@ void search_pages_setup() {
         if (mendable && p.accident <= 900) Pages.legacy[Pages.legacy_count++] = p;
     }
     build_shapes();
+    WideReady.store(false, std::memory_order_release);
     for (const auto& row : pair_table) {
         int32_t shown = legacy_index(row.shown);
         for (const char* const* name = row.saved; shown >= 0 && *name != nullptr; name++) {

@@ -38,11 +38,17 @@ struct SearchPages {
 
 extern SearchPages Pages;
 
-// The single-byte pages of Pages.mend (the first 64) in which the text could hold a UTF-8
-// sequence: a character the page writes as a lead byte (0xC2..0xF4) before one it writes as a
-// continuation byte, a space (a lost no-break space), "?" or U+FFFD (a lost byte). A page not
-// in the mask has nothing to mend in the text. Bit p stands for Pages.mend[p].
+// The pages of Pages.mend (the first 64) in which the text could hold a UTF-8 sequence. A
+// single-byte page: a character the page writes as a lead byte (0xC2..0xF4) before one it writes
+// as a continuation byte, a space (a lost no-break space), "?" or U+FFFD (a lost byte). A
+// double-byte page: a run of non-ASCII characters that starts with one the page writes with a
+// first byte 0xC2..0xF4. A page not in the mask has nothing to mend in the text. Bit p stands for
+// Pages.mend[p].
 uint64_t mend_pages_possible(const MendText& text);
+
+// Whether double-byte mend page p (below 64) is taken to write cp with a first byte 0xC2..0xF4:
+// the table behind mend_pages_possible, for the tests (true for any other page).
+bool mend_wide_lead(int32_t p, uint32_t cp);
 
 // Fills Pages from the enabled registry entries (building their reverse maps) and the character
 // table. Call once before any worker starts.

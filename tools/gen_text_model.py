@@ -23,7 +23,11 @@ Outputs (both generated; --check compares them with what is committed):
   repair/model/tables/text_model.bin   the tables, in the layout text_model_layout.h describes
   repair/model/tables/text_model_layout.h   the layout, the sources, the settings, the models
 
-Usage: gen_text_model.py CORPUS_DIR [--check]
+Cross-validation (tools/tune_repair.py --folds): --fold=K --out=DIR trains the same model
+without fold K of the training part (instead of the calibration slice, fold 0) and writes it into
+DIR, for a build with -DMOJISIFT_TEXT_MODEL_DIR=DIR; such a model is never committed.
+
+Usage: gen_text_model.py CORPUS_DIR [--check] [--fold=K --out=DIR]
 """
 import hashlib
 import math
@@ -48,6 +52,7 @@ MAX_ENTRIES = 786432    # unigram, back-off and bigram entries stored, over all 
 UNIT = 8                # cost units per bit
 MAX_COST = 255
 DEV_SLICE = 4           # one line in DEV_SLICE of the training part is kept for calibration
+KEPT_OUT_FOLD = 0       # the fold kept out of the counts (another only for cross-validation)
 MAGIC = 0x4C444F4D      # "MODL"
 VERSION = 2
 BOUNDARY = 0
@@ -109,10 +114,16 @@ def line_hash(text):
     return int.from_bytes(hashlib.sha1(text.encode("utf-8")).digest()[:8], "big")
 
 
-def is_dev(text):
-    """The calibration slice of the training part (a second hash, independent of the split)."""
-    h = int.from_bytes(hashlib.sha1(b"dev:" + text.encode("utf-8")).digest()[:8], "big")
-    return h % DEV_SLICE == 0
+def dev_fold(text):
+    """Which of the DEV_SLICE folds of the training part the line is in (a second hash,
+    independent of the held-out split). Fold 0 is the calibration slice of the committed model."""
+    return int.from_bytes(hashlib.sha1(b"dev:" + text.encode("utf-8")).digest()[:8], "big") % DEV_SLICE
+
+
+def is_dev(text, fold=None):
+    """Whether the line is kept out of the counts: in the calibration slice (fold 0), or in the
+    fold a cross-validation model is trained without (--fold)."""
+    return dev_fold(text) == (KEPT_OUT_FOLD if fold is None else fold)
 
 
 def base_language(tag):
@@ -479,6 +490,18 @@ def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     if not args:
         print(__doc__, file=sys.stderr)
+        return 2
+    global KEPT_OUT_FOLD, OUT_DIR, BIN, HEADER
+    for a in argv:
+        if a.startswith("--fold="):
+            KEPT_OUT_FOLD = int(a.split("=", 1)[1])
+        elif a.startswith("--out="):
+            OUT_DIR = a.split("=", 1)[1]
+            BIN = os.path.join(OUT_DIR, "text_model.bin")
+            HEADER = os.path.join(OUT_DIR, "text_model_layout.h")
+    if not 0 <= KEPT_OUT_FOLD < DEV_SLICE or (KEPT_OUT_FOLD and OUT_DIR == os.path.join(
+            ROOT, "repair", "model", "tables")):
+        print("--fold=K (0 <= K < DEV_SLICE) needs --out=DIR unless K is 0", file=sys.stderr)
         return 2
     blob, header = pack(args[0])
     if "--check" in argv:

@@ -3,20 +3,23 @@
 and writes it into repair/model/tables/decision.h.
 
 The calibration slice is the one training line in four that tools/gen_text_model.py keeps out of
-the model's counts (the held-out part is never read here). A repair replaces a line only when it
-costs at least a margin less than the line itself. There are two margins: one for mending UTF-8
-that was read in a wrong set (every step writes the text back into a set), and a wider one for
-every other reading (text of one legacy page shown as another, raw bytes), which clean text
-meets more often. Each is set just above the largest gain a clean line of the slice shows
-through a reading of its kind, with room to spare, so that none of them changes. The room is
-what the largest gain grew by when the slice doubled: the slice is split in two halves by a hash
-of the line, and the room is by how much the larger half-maximum passed the smaller, plus a bit
-(the text the programs meet is larger than the slice, and its largest gain larger). The
-curves of repairs won (garbled
-lines of the slice, through bench/garble.py, whose chosen repair is the original) against clean
-lines changed are printed, and written into the header's banner.
+the model's counts (the held-out part is never read here). With --fold, the other three folds of
+the training part are measured too, each by a program built on a model trained without it: the
+largest clean gain of four times as many unseen lines is a far surer bound than one slice's.
 
-Usage: tune_repair.py CORPUS_DIR MOJIFIX [--check] [--cases N] [--clean N]
+A repair replaces a line only when it costs at least a margin less than the line itself. There
+are two margins: one for mending UTF-8 that was read in a wrong set (every step writes the text
+back into a set), and a wider one for every other reading (text of one legacy page shown as
+another, raw bytes), which clean text meets more often. Each is set just above the largest gain a
+clean line shows through a reading of its kind, with room to spare, so that none of them
+changes. The room is what the largest gain grew by when the text doubled: the clean lines are
+split in two halves by a hash of the line, and the room is by how much the larger half-maximum
+passed the smaller, plus a bit (the text the programs meet is larger still, and its largest gain
+larger). The curves of repairs won (garbled lines of the calibration slice, through
+bench/garble.py, whose chosen repair is the original) against clean lines changed are printed,
+and written into the header's banner.
+
+Usage: tune_repair.py CORPUS_DIR MOJIFIX [--check] [--cases N] [--clean N] [--fold K:MOJIFIX_K]...
 """
 import argparse
 import json
@@ -45,14 +48,21 @@ def room(gains):
     return max(tops) - min(tops) + HEADROOM
 
 
-def dev_rows(corpus):
-    rows = []
+def fold_rows(corpus, folds):
+    """The training rows of each of the given folds (fold 0: the calibration slice)."""
+    rows = {k: [] for k in folds}
     with open(os.path.join(corpus, "train.tsv"), encoding="utf-8") as f:
         for row in f:
             parts = row.rstrip("\n").split("\t", 2)
-            if len(parts) == 3 and parts[2] and gen_text_model.is_dev(parts[2]):
-                rows.append(tuple(parts))
+            if len(parts) == 3 and parts[2]:
+                k = gen_text_model.dev_fold(parts[2])
+                if k in rows:
+                    rows[k].append(tuple(parts))
     return rows
+
+
+def dev_rows(corpus):
+    return fold_rows(corpus, [0])[0]
 
 
 MEND, OTHER = "mend", "other"
@@ -114,17 +124,28 @@ def main():
     ap.add_argument("--cases", type=int, default=60, help="garbled lines per path")
     ap.add_argument("--clean", type=int, default=0, help="clean lines (0: all non-ASCII)")
     ap.add_argument("--show", type=int, default=0, help="print the N clean lines of most gain")
+    ap.add_argument("--fold", action="append", default=[], metavar="K:MOJIFIX",
+                    help="cross-validation: fold K of the training part, ranked by a mojifix built "
+                    "on the model trained without it (gen_text_model.py --fold=K)")
     args = ap.parse_args()
-    rows = dev_rows(args.corpus)
-    clean = [r for r in rows if any(ord(ch) >= 0x80 for ch in r[2])
-             and not garble.garbled_at_source(r[2])]
-    if args.clean:
-        clean = clean[:args.clean]
+    programs = {0: args.mojifix}
+    for spec in args.fold:
+        k, program = spec.split(":", 1)
+        programs[int(k)] = program
+    by_fold = fold_rows(args.corpus, sorted(programs))
+    rows = by_fold[0]
     clean_gain = {MEND: [], OTHER: []}
-    for cands, r in zip(rank(args.mojifix, [r[2].encode() for r in clean]), clean):
-        for kind, g in gains(cands).items():
-            best = min((c for c in cands if c[2] == kind), key=lambda c: c[0])
-            clean_gain[kind].append((g, r, best))
+    clean_count = 0
+    for k, program in sorted(programs.items()):
+        clean = [r for r in by_fold[k] if any(ord(ch) >= 0x80 for ch in r[2])
+                 and not garble.garbled_at_source(r[2])]
+        if args.clean:
+            clean = clean[:args.clean]
+        clean_count += len(clean)
+        for cands, r in zip(rank(program, [r[2].encode() for r in clean]), clean):
+            for kind, g in gains(cands).items():
+                best = min((c for c in cands if c[2] == kind), key=lambda c: c[0])
+                clean_gain[kind].append((g, r, best))
     for kind in clean_gain:
         clean_gain[kind].sort(key=lambda x: -x[0])
         for g, r, best in clean_gain[kind][:args.show]:
@@ -154,15 +175,18 @@ def main():
                 m[OTHER] = max(m[OTHER], t)
             changed = sum(1 for g, _, _ in clean_gain[kind] if g >= t)
             rep = sum(sum(v) for v in repaired(m).values())
-            rows_out.append(f"//   {t / 100:7.2f} bits: {changed:5d} of {len(clean)} clean lines "
+            rows_out.append(f"//   {t / 100:7.2f} bits: {changed:5d} of {clean_count} clean lines "
                             f"changed, {rep:5d} of {len(cases)} garbled lines repaired "
                             f"({100 * rep / max(1, len(cases)):.1f}%)")
         return rows_out
 
     mend_curve, other_curve = curve(MEND), curve(OTHER)
-    text = f"""// Generated by tools/tune_repair.py from the calibration slice of the training text (one line
-// in {gen_text_model.DEV_SLICE}, kept out of the model's counts): {len(clean)} clean non-ASCII lines and {len(cases)}
-// garbled through bench/garble.py ({args.cases} per path). Do not edit.
+    folds = len(programs)
+    text = f"""// Generated by tools/tune_repair.py from the training text. Do not edit.
+// Clean text: {clean_count} non-ASCII lines of {folds} of the {gen_text_model.DEV_SLICE} folds of the training part, each
+// scored by the model trained without it (the committed model keeps fold 0 out of its counts;
+// the others are cross-validation models, gen_text_model.py --fold). Garbled text: {len(cases)} lines
+// of fold 0 through bench/garble.py ({args.cases} per path).
 //
 // Mending UTF-8 read in a wrong set: the largest gain of a clean line was {tops[MEND] / 100:.2f} bits.
 // Other readings (legacy text shown in another page, raw bytes): {tops[OTHER] / 100:.2f} bits.

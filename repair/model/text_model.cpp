@@ -174,10 +174,12 @@ int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
     int32_t n = 0;
     out[n++] = 0;
     int32_t i = 0;
+    uint32_t last = 0, repeats = 0;  // the last non-ASCII character, and how often it came
     while (i < len) {
         if (s[i] < 0x80) {
             out[n++] = T.bmp[s[i]];
             i++;
+            last = 0;
             continue;
         }
         int32_t used = 0;
@@ -185,9 +187,16 @@ int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
         if (cp == 0xFFFFFFFFu) {
             out[n++] = uint16_t(L::BAD_SYMBOL);
             i += used > 0 ? used : 1;
+            last = 0;
             continue;
         }
         i += used;
+        // A character repeated in a row (a rule of box lines, an emphatic "NÃÃÃÃO") counts
+        // twice however long the run: its readings would otherwise gain or lose by the run's
+        // length. ASCII and bad bytes count every time.
+        repeats = cp == last ? repeats + 1 : 1;
+        last = cp;
+        if (repeats > 2) continue;
         out[n++] = cp < 0x10000 ? T.bmp[cp] : astral_symbol(cp);
     }
     out[n++] = 0;

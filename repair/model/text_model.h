@@ -33,8 +33,9 @@ int32_t text_model_count();
 const char* text_model_name(int32_t model);
 
 // A text as the model's symbols: the line boundary, one symbol per character (a byte that is not
-// well-formed UTF-8 is one bad symbol), the boundary again. `out` needs room for len + 2. Returns
-// the number of symbols.
+// well-formed UTF-8 is one bad symbol; a non-ASCII character repeated in a row counts twice
+// however long the run), the boundary again. `out` needs room for len + 2. Returns the number of
+// symbols.
 int32_t text_model_symbols(const uint8_t* text, int32_t len, uint16_t* out);
 
 // The script of a symbol and whether it is a letter's.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -11,6 +12,7 @@
 #include "accident_priors.h"
 #include "registry.h"
 #include "repair.h"
+#include "search_setup.h"
 
 namespace {
 
@@ -70,6 +72,14 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"lost 0xA0 as a space",
          "Il file verr\xC3\x83  utilizzato pi\xC3\x83\xC2\xB9 tardi, perch\xC3\x83\xC2\xA9 \xC3\x83\xC2\xA8 gi\xC3\x83  pronto.",
          "Il file verrà utilizzato più tardi, perché è già pronto.", "encode Windows-1252"},
+        // ठ is E0 A4 A0: its last byte, shown as a no-break space, became a space.
+        {"lost 0xA0 inside a three-byte sequence",
+         "\xC3\xA0\xC2\xA4 \xC3\xA0\xC2\xA5\xE2\x82\xAC\xC3\xA0\xC2\xA4\xE2\x80\xA2 \xC3\xA0"
+         "\xC2\xA4\xC2\xB9\xC3\xA0\xC2\xA5\xCB\x86, \xC3\xA0\xC2\xA4\xC2\xAE\xC3\xA0\xC2\xA5"
+         "\xCB\x86\xC3\xA0\xC2\xA4\xE2\x80\x9A \xC3\xA0\xC2\xA4\xE2\x80\xA2\xC3\xA0\xC2\xA4"
+         "\xC2\xB2 \xC3\xA0\xC2\xA4\xE2\x80\xA0\xC3\xA0\xC2\xA4\xC5\xA0\xC3\xA0\xC2\xA4\xC2"
+         "\x81\xC3\xA0\xC2\xA4\xE2\x80\x94\xC3\xA0\xC2\xA4\xC2\xBE\xC3\xA0\xC2\xA5\xC2\xA4",
+         "ठीक है, मैं कल आऊँगा।", "encode Windows-1252"},
         {"three layers", "caf\xC3\x83\xC6\x92\xC3\x86\xE2\x80\x99\xC3\x83\xE2\x80\x9A\xC3\x82\xC2\xA9", "café",
          "encode Windows-1252, encode Windows-1252, encode Windows-1252"},
         {"lossy", "He said \xC3\xA2\xE2\x82\xAC\xC5\x93hi\xC3\xA2\xE2\x82\xAC\xEF\xBF\xBD to me",
@@ -307,6 +317,49 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
         repair_use_fast_path(true);
         EXPECT_EQ(fast, full) << "seed " << seed << ": " << line;
     }
+}
+
+// The table that passes a double-byte page over holds every character the page's encoder writes
+// with a first byte that starts UTF-8 (the fast path above never misses a mend through it).
+TEST(repair_test, double_byte_pages_passed_over_only_when_no_run_can_start_utf8) {
+    enable_all();
+    int pages = 0;
+    for (int32_t p = 0; p < Pages.mend_count && p < 64; p++) {
+        const SearchPage& page = Pages.mend[p];
+        if (page.single_byte) continue;
+        pages++;
+        int marked = 0;
+        for (uint32_t cp = 0x80; cp < 0x10000; cp++) {
+            if (cp >= 0xD800 && cp < 0xE000) continue;
+            uint8_t in[4], out[16];
+            const int32_t n = charconv_utf8_encode(cp, in);
+            int32_t errors = 0;
+            const int32_t m = charconv_encode(page.encoding, in, n, out, sizeof out, 0, &errors);
+            if (m <= 0 || errors || out[0] < 0xC2 || out[0] > 0xF4) continue;
+            marked++;
+            EXPECT_TRUE(mend_wide_lead(p, cp)) << page.encoding->name << " U+" << std::hex << cp;
+        }
+        EXPECT_GT(marked, 100) << page.encoding->name;
+    }
+    EXPECT_GE(pages, 5);
+    // A Czech or Hindi line cannot be mended through any of them (Big5 writes Cyrillic with such
+    // a first byte); text that UTF-8 read as GBK left can.
+    for (const char* text : {"Příliš žluťoučký kůň", "नमस्ते दुनिया"}) {
+        const MendText split = mend_prepare(reinterpret_cast<const uint8_t*>(text),
+                                            int32_t(std::strlen(text)));
+        const uint64_t possible = mend_pages_possible(split);
+        for (int32_t p = 0; p < Pages.mend_count && p < 64; p++)
+            if (!Pages.mend[p].single_byte) {
+                EXPECT_FALSE((possible >> p) & 1) << text << " " << Pages.mend[p].encoding->name;
+            }
+    }
+    const char* gbk = "caf\xE8\x8C\x85 cr\xE7\x8C\xABme";
+    const MendText split = mend_prepare(reinterpret_cast<const uint8_t*>(gbk), int32_t(std::strlen(gbk)));
+    bool through_gbk = false;
+    for (int32_t p = 0; p < Pages.mend_count && p < 64; p++)
+        through_gbk = through_gbk || (std::strcmp(Pages.mend[p].encoding->name, "GBK") == 0 &&
+                                      ((mend_pages_possible(split) >> p) & 1));
+    EXPECT_TRUE(through_gbk);
 }
 
 // A line met again on the same thread is answered from the memo: the same readings, in the
