@@ -60,8 +60,16 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
     int32_t lost_here = 0;  // counted once the sequence is taken
     int32_t j = i + 1;
     for (int32_t k = 0; k < need; k++, j++) {
-        if (j >= n) return 0xFFFFFFFFu;
-        int32_t b = u[j].byte;
+        // A last 0xA0 dropped at the end of the line (trailing white space trimmed).
+        const bool at_end = j >= n;
+        if (at_end && !(nbsp == MEND_NBSP_DROPPED && k == need - 1)) return 0xFFFFFFFFu;
+        int32_t b = at_end ? -1 : u[j].byte;
+        if (at_end) {
+            j--;
+            lost_here += lead == 0xC2 || lead == 0xC3 ? 1 : MEND_RARE_NBSP_WEIGHT;
+            cont[k] = 0xA0 & 0x3F;
+            continue;
+        }
         if (u[j].cp == 0xFFFD || u[j].cp == '?') {
             // A byte lost as U+FFFD or as "?" (a page's undefined byte, 0x81 of "Á" or "с" in
             // Windows-1252): the character is gone, and one U+FFFD stands for it; the
@@ -74,11 +82,16 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
         }
         if (b < 0x80 || b > 0xBF) {
             // A 0xA0 byte lost on the way (Windows-1252 shows it as a no-break space): turned
-            // into a plain space (taken for it), anywhere in the sequence; or dropped before the
-            // word space that follows (which stays), only as the sequence's last byte.
-            if (u[j].cp != ' ' || nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
+            // into a plain space (taken for it), anywhere in the sequence; or dropped, only as
+            // the sequence's last byte, before the word space or the punctuation that follows
+            // (which stays; never before a letter or digit: "NÃO" is no lost "N\u00A0O").
+            if (nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
+            if (nbsp == MEND_NBSP_SPACE && u[j].cp != ' ') return 0xFFFFFFFFu;
             if (nbsp == MEND_NBSP_DROPPED) {
-                if (k != need - 1) return 0xFFFFFFFFu;
+                const uint32_t c = u[j].cp;
+                const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                                   (c >= 'a' && c <= 'z');
+                if (k != need - 1 || c >= 0x80 || alnum) return 0xFFFFFFFFu;
                 j--;
             }
             b = 0xA0;

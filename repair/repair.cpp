@@ -127,6 +127,24 @@ bool lists_an_alphabet(const uint8_t* text, int32_t len) {
     return false;
 }
 
+// True when a character outside ASCII comes three times in a row ("───", "ØØØ", "NÃÃÃO"): a
+// rule, a drawing or emphasis. Text of one legacy page shown as another does not look like that
+// (it takes a letter tripled in the text), and such a line's legacy readings are not tried: each
+// run becomes a run of some letter that a model of another language likes better.
+bool repeats_a_character(const uint8_t* text, int32_t len) {
+    int32_t run = 0;
+    uint32_t last = 0;
+    for (int32_t i = 0; i < len;) {
+        int32_t used = 1;
+        const uint32_t cp = text[i] < 0x80 ? text[i] : charconv_utf8_decode(text + i, len - i, &used);
+        run = cp >= 0x80 && cp == last ? run + 1 : 1;
+        last = cp;
+        if (run >= 3 && cp != 0xFFFFFFFFu) return true;
+        i += used > 0 ? used : 1;
+    }
+    return false;
+}
+
 int32_t steps_cost(const RepairStep* steps, int32_t n) {
     int32_t c = n > 1 ? (n - 1) * PRIOR_EXTRA_STEP : 0;
     for (int32_t i = 0; i < n; i++) c += Pages.accident[steps[i].encoding];
@@ -206,6 +224,19 @@ struct Cheapest {
     }
 };
 
+// True when a 0xA0 could have been dropped from the text: a non-ASCII character at its end, or
+// before a space or ASCII punctuation.
+bool could_have_dropped_nbsp(const MendText& t) {
+    for (int32_t i = 0; i < t.count; i++) {
+        if (t.chars[i].cp < 0x80 || t.chars[i].cp == 0xFFFFFFFFu) continue;
+        if (i + 1 == t.count) return true;
+        const uint32_t c = t.chars[i + 1].cp;
+        if (c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return true;
+    }
+    return false;
+}
+
 // One layer of UTF-8-read-as-a-page repairs of the text held by candidate `from` (or of the
 // line when from is -1), then the next layers from the cheapest that still hold non-ASCII text.
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra) {
@@ -224,6 +255,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     const uint64_t possible =
         !FastPath ? ~uint64_t(0) : ready ? W.line_possible : mend_pages_possible(split);
     W.line_split_ready = false;
+    const bool may_drop = could_have_dropped_nbsp(split);
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
         if (page_passed_over(p, possible)) {
@@ -235,7 +267,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
                            : mend_runs(page.encoding, text.data(), len, W.out.data(),
                                        W.scratch.data(), int32_t(W.scratch.size()));
         // A lost no-break space is read both ways: as the space it became, and dropped.
-        if (m.lost_nbsp > 0 && nbsp == MEND_NBSP_SPACE) {
+        if (nbsp == MEND_NBSP_SPACE && page.single_byte && (m.lost_nbsp > 0 || may_drop)) {
             nbsp = MEND_NBSP_DROPPED;
         } else {
             nbsp = MEND_NBSP_SPACE;
@@ -465,7 +497,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
             const RepairCandidate& c = W.cands[i];
             repaired = repair_wins(self.cost, c) && !c.steps[c.nsteps - 1].partial;
         }
-        if (!repaired && !mends_only) {
+        if (!repaired && !mends_only && !repeats_a_character(line, len)) {
             // Only readings cheaper than the line matter here.
             W.bound = self.cost;
             legacy_pairs();
@@ -514,6 +546,15 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     if (c.size() > want) c.resize(want);
     line_memo_store(line, len, memo_key, W.arena, c, W.input_utf8);
     return {W.arena.data(), c.data(), int32_t(c.size()), W.input_utf8};
+}
+
+int32_t repair_margin(const RepairCandidate& c) {
+    bool wide = false;
+    for (int32_t i = 0; i < c.nsteps; i++) {
+        if (c.steps[i].op != OP_ENCODE) return REPAIR_MARGIN;
+        wide = wide || east_asian_kind(encodings[c.steps[i].encoding].descriptor.kind);
+    }
+    return wide ? REPAIR_MARGIN_MEND_WIDE : REPAIR_MARGIN_MEND;
 }
 
 int32_t repair_choice(const RepairCandidate* c, int32_t n) {

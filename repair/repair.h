@@ -36,19 +36,19 @@ struct RepairCandidate {
 
 // Hundredths of a bit a repair must undercut the line itself by, measured on clean text so that
 // none of it changes (tools/tune_repair.py): mending UTF-8 that was read in a wrong set (every
-// step writes the text back into a set), and a wider margin for every other reading (legacy
-// text shown in another page, raw bytes), which clean text meets more often.
+// step writes the text back into a set) through single-byte sets; the same through a double-byte
+// set (GBK, Big5, Shift_JIS, EUC-KR...), whose readings of a few rare ideographs can look like
+// a short word of an alphabet; and every other reading (legacy text shown in another page, raw
+// bytes), which clean text meets more often.
 constexpr int32_t REPAIR_MARGIN_MEND = REPAIR_DECISION_MARGIN_MEND;
+constexpr int32_t REPAIR_MARGIN_MEND_WIDE = REPAIR_DECISION_MARGIN_MEND_WIDE;
 constexpr int32_t REPAIR_MARGIN = REPAIR_DECISION_MARGIN;
 
-constexpr int32_t repair_margin(const RepairCandidate& c) {
-    for (int32_t i = 0; i < c.nsteps; i++)
-        if (c.steps[i].op != OP_ENCODE) return REPAIR_MARGIN;
-    return REPAIR_MARGIN_MEND;
-}
+// The margin of a repair's kind.
+int32_t repair_margin(const RepairCandidate& c);
 
 // True when the repair replaces a line of that cost.
-constexpr bool repair_wins(int32_t line_cost, const RepairCandidate& c) {
+inline bool repair_wins(int32_t line_cost, const RepairCandidate& c) {
     return c.nsteps > 0 && c.cost <= line_cost - repair_margin(c);
 }
 

@@ -139,11 +139,14 @@ uint64_t mend_pages_possible(const MendText& text) {
             wide |= cp == 0xFFFFFFFFu ? 0u : cp < 0x10000 ? WideLead[cp] : 0xFFu;
         const Shape* s = cp >= 0x80 && cp != 0xFFFFFFFFu ? shape_of(cp) : nullptr;
         if (prev != nullptr) {
-            if (cp == ' ' || cp == '?' || cp == 0xFFFD) possible |= prev->lead;
+            const bool alnum = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') ||
+                               (cp >= 'a' && cp <= 'z');
+            if ((cp < 0x80 && !alnum) || cp == 0xFFFD) possible |= prev->lead;
             else if (s != nullptr) possible |= prev->lead & s->cont;
         }
         prev = s != nullptr && s->lead != 0 ? s : nullptr;
     }
+    if (prev != nullptr) possible |= prev->lead;  // a 0xA0 dropped at the end
     for (int32_t k = 0; k < WideCount; k++)
         if ((wide >> k) & 1) possible |= uint64_t(1) << WidePage[k];
     return possible;
@@ -185,6 +188,10 @@ const struct {
 // every accented letter) would take any reading of them for some language.
 const char* const central[] = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "bs", "sr-Latn", "sq",
                                "dsb", "hsb", nullptr};
+// The DOS and Mac Latin pages and ISO-8859-15 carry the languages of Western Europe.
+const char* const western[] = {"en", "fr", "de", "es", "it", "pt", "nl", "ca", "gl", "eu", "ast",
+                               "oc", "br", "sv", "da", "nb", "nn", "fi", "is", "fo", "ga", "gd",
+                               "cy", "af", "lb", nullptr};
 const char* const cyrillic[] = {"ru", "uk", "bg", "mk", "sr", "be", "kk", "ky", "mn", "tg",
                                 "*Cyrillic", nullptr};
 const char* const greek[] = {"el", "*Greek", nullptr};
@@ -200,6 +207,8 @@ const struct {
     const char* page;
     const char* const* languages;
 } page_languages[] = {
+    {"CP437", western}, {"CP850", western}, {"MacRoman", western}, {"ISO-8859-15", western},
+    {"ISO-8859-9", turkish},
     {"Windows-1250", central}, {"ISO-8859-2", central}, {"Windows-1251", cyrillic},
     {"KOI8-R", cyrillic}, {"CP866", cyrillic}, {"ISO-8859-5", cyrillic},
     {"MacCyrillic", cyrillic}, {"KOI8-U", cyrillic}, {"Windows-1253", greek},
@@ -235,7 +244,7 @@ static bool ascii_superset(const charconv_encoding& d) {
     return true;
 }
 
-static bool east_asian(int32_t kind) {
+bool east_asian_kind(int32_t kind) {
     return kind == CHARCONV_SHIFT_JIS || kind == CHARCONV_EUC_JP || kind == CHARCONV_GBK ||
            kind == CHARCONV_GB18030 || kind == CHARCONV_BIG5 || kind == CHARCONV_EUC_KR;
 }
@@ -255,7 +264,7 @@ void search_pages_setup() {
                         &d, {}, 0};
         attach_languages(p);
         if (d.kind != CHARCONV_UTF8) Pages.decode[Pages.decode_count++] = p;
-        bool mendable = (p.single_byte && ascii_superset(d)) || east_asian(d.kind);
+        bool mendable = (p.single_byte && ascii_superset(d)) || east_asian_kind(d.kind);
         if (mendable) Pages.mend[Pages.mend_count++] = p;
         if (mendable && p.accident <= 900) Pages.legacy[Pages.legacy_count++] = p;
     }

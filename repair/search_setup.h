@@ -40,7 +40,8 @@ extern SearchPages Pages;
 
 // The pages of Pages.mend (the first 64) in which the text could hold a UTF-8 sequence. A
 // single-byte page: a character the page writes as a lead byte (0xC2..0xF4) before one it writes
-// as a continuation byte, a space (a lost no-break space), "?" or U+FFFD (a lost byte). A
+// as a continuation byte, before ASCII other than a letter or digit (a space or punctuation: a
+// lost or dropped no-break space; "?": a lost byte), before U+FFFD or at the end. A
 // double-byte page: a run of non-ASCII characters that starts with one the page writes with a
 // first byte 0xC2..0xF4. A page not in the mask has nothing to mend in the text. Bit p stands for
 // Pages.mend[p].
@@ -49,6 +50,10 @@ uint64_t mend_pages_possible(const MendText& text);
 // Whether double-byte mend page p (below 64) is taken to write cp with a first byte 0xC2..0xF4:
 // the table behind mend_pages_possible, for the tests (true for any other page).
 bool mend_wide_lead(int32_t p, uint32_t cp);
+
+// Whether an encoding kind is one of the East Asian double-byte sets (GBK, GB18030, Big5,
+// Shift_JIS, EUC-JP, EUC-KR).
+bool east_asian_kind(int32_t kind);
 
 // Fills Pages from the enabled registry entries (building their reverse maps) and the character
 // table. Call once before any worker starts.

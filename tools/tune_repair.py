@@ -8,16 +8,16 @@ the training part are measured too, each by a program built on a model trained w
 largest clean gain of four times as many unseen lines is a far surer bound than one slice's.
 
 A repair replaces a line only when it costs at least a margin less than the line itself. There
-are two margins: one for mending UTF-8 that was read in a wrong set (every step writes the text
-back into a set), and a wider one for every other reading (text of one legacy page shown as
-another, raw bytes), which clean text meets more often. Each is set just above the largest gain a
-clean line shows through a reading of its kind, with room to spare, so that none of them
-changes. The room is what the largest gain grew by when the text doubled: the clean lines are
-split in two halves by a hash of the line, and the room is by how much the larger half-maximum
-passed the smaller, plus a bit (the text the programs meet is larger still, and its largest gain
-larger). The curves of repairs won (garbled lines of the calibration slice, through
-bench/garble.py, whose chosen repair is the original) against clean lines changed are printed,
-and written into the header's banner.
+are three margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
+the text back into a set), the same through a double-byte set, and a wider one for every other
+reading (text of one legacy page shown as another, raw bytes), which clean text meets more
+often. Each is set above the largest gain a clean line shows through a reading of its kind, so
+that none of them changes. With every fold measured, the clean lines are four times the held-out
+part and the room above the largest gain is one bit; with fewer, the room is what the largest
+gain grew by when the text doubled (the clean lines split in two halves by a hash of the line:
+by how much the larger half-maximum passed the smaller), plus a bit. The curves of repairs won
+(garbled lines of the calibration slice, through bench/garble.py, whose chosen repair is the
+original) against clean lines changed are printed, and written into the header's banner.
 
 Usage: tune_repair.py CORPUS_DIR MOJIFIX [--check] [--cases N] [--clean N] [--fold K:MOJIFIX_K]...
 """
@@ -65,7 +65,20 @@ def dev_rows(corpus):
     return fold_rows(corpus, [0])[0]
 
 
-MEND, OTHER = "mend", "other"
+MEND, WIDE, OTHER = "mend", "wide", "other"
+KINDS = (MEND, WIDE, OTHER)
+# The East Asian double-byte sets: mending through one of them has its own margin.
+DOUBLE_BYTE = {"GBK", "GB18030", "GB2312", "Big5", "Shift_JIS", "EUC-JP", "EUC-KR"}
+
+
+def kind_of(steps):
+    """None for the line itself; MEND or WIDE when every step writes the text back into a set
+    (WIDE when one of them is double-byte); OTHER for any other reading."""
+    if not steps:
+        return None
+    if any(s["op"] != "encode" for s in steps):
+        return OTHER
+    return WIDE if any(s["enc"] in DOUBLE_BYTE for s in steps) else MEND
 
 
 def rank(mojifix, lines):
@@ -83,8 +96,7 @@ def rank(mojifix, lines):
         for c in r["candidates"]:
             text = bytes.fromhex(c["output_hex"]) if "output_hex" in c else c["output"].encode(
                 "utf-8", "surrogateescape")
-            ops = [s["op"] for s in c["steps"]]
-            kind = None if not ops else MEND if all(op == "encode" for op in ops) else OTHER
+            kind = kind_of(c["steps"])
             cands.append((round(float(c["cost"]) * 100), text, kind))
         result.append(cands)
     return result
@@ -134,7 +146,7 @@ def main():
         programs[int(k)] = program
     by_fold = fold_rows(args.corpus, sorted(programs))
     rows = by_fold[0]
-    clean_gain = {MEND: [], OTHER: []}
+    clean_gain = {k: [] for k in KINDS}
     clean_count = 0
     for k, program in sorted(programs.items()):
         clean = [r for r in by_fold[k] if any(ord(ch) >= 0x80 for ch in r[2])
@@ -154,7 +166,8 @@ def main():
     cases = garble.cases([(r[0], r[2]) for r in rows], args.cases)
     ranked = rank(args.mojifix, [c.garbled for c in cases])
     tops = {k: (v[0][0] if v else 0) for k, v in clean_gain.items()}
-    rooms = {k: room(v) for k, v in clean_gain.items()}
+    every_fold = len(programs) == gen_text_model.DEV_SLICE
+    rooms = {k: HEADROOM if every_fold else room(v) for k, v in clean_gain.items()}
     margins = {k: max(tops[k] + rooms[k], 100) for k in tops}
     margins[OTHER] = max(margins[OTHER], margins[MEND])
 
@@ -180,34 +193,36 @@ def main():
                             f"({100 * rep / max(1, len(cases)):.1f}%)")
         return rows_out
 
-    mend_curve, other_curve = curve(MEND), curve(OTHER)
+    curves = {k: curve(k) for k in KINDS}
     folds = len(programs)
+    room_text = (f"{HEADROOM / 100:.2f} bit above each (the clean lines are {folds} times the held-out "
+                 f"part)" if every_fold else
+                 f"above each, by how much the larger half-slice maximum passed the smaller, plus "
+                 f"{HEADROOM / 100:.2f} bit: " + ", ".join(f"{rooms[k] / 100:.2f}" for k in KINDS))
     text = f"""// Generated by tools/tune_repair.py from the training text. Do not edit.
 // Clean text: {clean_count} non-ASCII lines of {folds} of the {gen_text_model.DEV_SLICE} folds of the training part, each
 // scored by the model trained without it (the committed model keeps fold 0 out of its counts;
 // the others are cross-validation models, gen_text_model.py --fold). Garbled text: {len(cases)} lines
 // of fold 0 through bench/garble.py ({args.cases} per path).
 //
-// Mending UTF-8 read in a wrong set: the largest gain of a clean line was {tops[MEND] / 100:.2f} bits.
-// Other readings (legacy text shown in another page, raw bytes): {tops[OTHER] / 100:.2f} bits.
-// Room above each (by how much the larger half-slice maximum passed the smaller, plus
-// {HEADROOM / 100:.2f} bit): {rooms[MEND] / 100:.2f} and {rooms[OTHER] / 100:.2f} bits (the second margin at least the first).
-// Margin for mending, with the other at {margins[OTHER] / 100:.2f} bits; clean lines changed through
-// mending, garbled lines repaired:
-""" + "\n".join(mend_curve) + f"""
-// Margin for other readings, with mending at {margins[MEND] / 100:.2f} bits; clean lines changed
-// through them, garbled lines repaired:
-""" + "\n".join(other_curve) + f"""
-#pragma once
+// The largest gain of a clean line: mending UTF-8 read in a wrong single-byte set
+// {tops[MEND] / 100:.2f} bits, in a double-byte set {tops[WIDE] / 100:.2f} bits; other readings (legacy text shown
+// in another page, raw bytes) {tops[OTHER] / 100:.2f} bits. Room: {room_text}
+// (the margin of other readings at least that of mending).
+""" + "".join(f"""// Margin for {name}, the others as below; clean lines changed through it, garbled lines repaired:
+""" + "\n".join(curves[k]) + "\n" for k, name in (
+        (MEND, "mending through single-byte sets"), (WIDE, "mending through double-byte sets"),
+        (OTHER, "other readings"))) + f"""#pragma once
 
 #include <cstdint>
 
 // Hundredths of a bit a repair must undercut the line itself by: mending UTF-8 read in a wrong
-// set, and any other reading.
+// single-byte set, in a double-byte set, and any other reading.
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND = {margins[MEND]};
+constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE = {margins[WIDE]};
 constexpr int32_t REPAIR_DECISION_MARGIN = {margins[OTHER]};
 """
-    print("\n".join(mend_curve + other_curve), file=sys.stderr)
+    print("\n".join(curves[MEND] + curves[WIDE] + curves[OTHER]), file=sys.stderr)
     for path, ok in sorted(repaired(margins).items()):
         print(f"  {path:28s} {sum(ok):4d}/{len(ok):4d}", file=sys.stderr)
     if args.check:

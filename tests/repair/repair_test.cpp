@@ -95,8 +95,9 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         // Mojibake in a list is not a list: its characters come in runs.
         {"a garbled list", "\xC3\x83\xC2\xA9 \xC3\x83\xC2\xA8 \xC3\x83\xC2\xAA", "é è ê", "encode Windows-1252"},
         // Hangul syllables alone are no list: UTF-8 read as EUC-KR leaves one per sequence.
-        {"accented words alone", "Il file \xEC\xB1\x94 pronto, \xEC\xB1\x94 qui", "Il file è pronto, è qui",
-         "encode EUC-KR"},
+        {"accented words alone",
+         "Il file \xEC\xB1\x94 pronto, \xEC\xB1\x94 qui, \xEC\xB1\x94 tuo, \xEC\xB1\x94 nuovo e \xEC\xB1\x94 bello.",
+         "Il file è pronto, è qui, è tuo, è nuovo e è bello.", "encode EUC-KR"},
     };
     for (const auto& c : cases) {
         Reading r = best(c.in);
@@ -150,13 +151,19 @@ TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
 }
 
 // The decision at its boundary: a repair exactly its margin under the line wins, one unit less
-// does not; mending UTF-8 has the narrower margin, and the cheapest repair that wins is chosen
-// even when a cheaper one of the other kind falls short of its own.
+// does not; each kind has its own margin (mending through single-byte sets the narrowest), and
+// the cheapest repair that wins is chosen even when a cheaper one of another kind falls short of
+// its own.
 TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
-    static_assert(REPAIR_MARGIN_MEND > 0 && REPAIR_MARGIN >= REPAIR_MARGIN_MEND);
-    auto reading = [](int32_t cost, std::initializer_list<RepairOp> ops) {
+    static_assert(REPAIR_MARGIN_MEND > 0 && REPAIR_MARGIN_MEND_WIDE > 0 &&
+                  REPAIR_MARGIN >= REPAIR_MARGIN_MEND);
+    const int16_t latin = int16_t(encoding_index("Windows-1252")), gbk = int16_t(encoding_index("GBK"));
+    ASSERT_GE(latin, 0);
+    ASSERT_GE(gbk, 0);
+    auto reading = [&](int32_t cost, std::initializer_list<RepairOp> ops, int16_t wide = -1) {
         RepairCandidate c = {0, 1, cost, 0, 0, {}};
-        for (RepairOp op : ops) c.steps[c.nsteps++] = {uint8_t(op), 0, 0};
+        for (RepairOp op : ops) c.steps[c.nsteps++] = {uint8_t(op), 0, latin};
+        if (wide >= 0) c.steps[c.nsteps - 1].encoding = wide;
         return c;
     };
     const int32_t line = 10000;
@@ -174,6 +181,11 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
         {{reading(line - REPAIR_MARGIN + 1, {OP_ENCODE, OP_DECODE}),
           reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE})}, 2},
         {{reading(line - REPAIR_MARGIN, {OP_DECODE}), reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE})}, 1},
+        // Mending through a double-byte set, alone or after a single-byte one.
+        {{reading(line - REPAIR_MARGIN_MEND_WIDE, {OP_ENCODE}, gbk)}, 1},
+        {{reading(line - REPAIR_MARGIN_MEND_WIDE + 1, {OP_ENCODE}, gbk)}, 0},
+        {{reading(line - REPAIR_MARGIN_MEND_WIDE, {OP_ENCODE, OP_ENCODE}, gbk)}, 1},
+        {{reading(line - REPAIR_MARGIN_MEND_WIDE + 1, {OP_ENCODE, OP_ENCODE}, gbk)}, 0},
     };
     for (const auto& c : cases) {
         std::vector<RepairCandidate> all = {self};
