@@ -31,6 +31,7 @@ struct Work {
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
     std::vector<uint16_t> symbols;  // a text as the model's symbols
     int32_t line_symbols;           // how many the line itself has (its symbols come first)
+    int32_t last_symbols;           // how many the text last priced has
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -72,6 +73,7 @@ int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* mod
                    const SearchPage* saved = nullptr, bool base = false) {
     if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
     const int32_t n = text_model_symbols(text, len, W.symbols.data());
+    W.last_symbols = n;
     if (base) {
         text_model_set_base(W.symbols.data(), n);
         W.line_symbols = n;
@@ -173,6 +175,8 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     c.cost = cost;
     c.nsteps = nsteps;
     c.model = int16_t(model);
+    c.latin = uint8_t(text_model_main_script(W.symbols.data(), W.last_symbols) ==
+                      text_model_script_latin());
     if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
     W.arena.insert(W.arena.end(), text, text + len);
     W.cands.push_back(c);
@@ -434,7 +438,7 @@ void mixed_decode() {
 RepairResult the_line_alone(const uint8_t* line, int32_t len) {
     W.input_utf8 = 1;
     W.arena.insert(W.arena.end(), line, line + len);
-    W.cands.push_back({0, len, 0, 0, -1, {}});
+    W.cands.push_back({0, len, 0, 0, -1, {}, 0});
     return {W.arena.data(), W.cands.data(), 1, 1};
 }
 
@@ -478,7 +482,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     if (line_memo_find(line, len, memo_key, W.arena, W.cands, &W.input_utf8))
         return {W.arena.data(), W.cands.data(), int32_t(W.cands.size()), W.input_utf8};
 
-    RepairCandidate self = {0, len, 0, 0, -1, {}};
+    RepairCandidate self = {0, len, 0, 0, -1, {}, 0};
     W.arena.insert(W.arena.end(), line, line + len);
     int32_t model = -1;
     self.cost = model_cost(line, len, COST_UNBOUNDED, &model, nullptr, true);
@@ -549,12 +553,20 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
 }
 
 int32_t repair_margin(const RepairCandidate& c) {
+    // Windows-1252 text read as Latin-1 leaves C1 controls, which clean text never holds: their
+    // reading weighs as mending does.
+    static const int32_t latin1 = encoding_index("ISO-8859-1"),
+                         windows_1252 = encoding_index("Windows-1252");
+    if (c.nsteps == 2 && c.steps[0].op == OP_ENCODE && c.steps[0].encoding == latin1 &&
+        c.steps[1].op == OP_DECODE && c.steps[1].encoding == windows_1252)
+        return REPAIR_MARGIN_MEND;
     bool wide = false;
     for (int32_t i = 0; i < c.nsteps; i++) {
         if (c.steps[i].op != OP_ENCODE) return REPAIR_MARGIN;
         wide = wide || east_asian_kind(encodings[c.steps[i].encoding].descriptor.kind);
     }
-    return wide ? REPAIR_MARGIN_MEND_WIDE : REPAIR_MARGIN_MEND;
+    return !wide ? REPAIR_MARGIN_MEND : c.latin ? REPAIR_MARGIN_MEND_WIDE_LATIN
+                                                : REPAIR_MARGIN_MEND_WIDE;
 }
 
 int32_t repair_choice(const RepairCandidate* c, int32_t n) {

@@ -23,6 +23,8 @@ struct Shape {
     uint64_t lead, cont;
 };
 Shape Shapes[SHAPE_SLOTS];
+// The single-byte mend pages with the no-break space at 0xA0 (where a lost one can be mended).
+uint64_t NbspPages;
 
 Shape& shape_slot(uint32_t cp) {
     uint32_t i = (cp * 2654435761u) >> 19;
@@ -110,9 +112,11 @@ void wide_leads_ready() {
 
 void build_shapes() {
     std::memset(Shapes, 0, sizeof Shapes);
+    NbspPages = 0;
     for (int32_t p = 0; p < Pages.mend_count && p < 64; p++) {
         const SearchPage& page = Pages.mend[p];
         if (!page.single_byte) continue;
+        if (page.encoding->to_unicode[0xA0] == 0xA0) NbspPages |= uint64_t(1) << p;
         for (uint32_t b = 0x80; b < 0x100; b++) {
             uint32_t cp = page.encoding->to_unicode[b];
             // The Windows pages' undefined bytes stand as C1 controls of the same number.
@@ -141,12 +145,15 @@ uint64_t mend_pages_possible(const MendText& text) {
         if (prev != nullptr) {
             const bool alnum = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') ||
                                (cp >= 'a' && cp <= 'z');
-            if ((cp < 0x80 && !alnum) || cp == 0xFFFD) possible |= prev->lead;
+            // A byte lost as "?" or U+FFFD in any page; a no-break space lost (as a space) or
+            // dropped (before a space or punctuation) in the pages that have one at 0xA0.
+            if (cp == '?' || cp == 0xFFFD) possible |= prev->lead;
+            else if (cp < 0x80 && !alnum) possible |= prev->lead & NbspPages;
             else if (s != nullptr) possible |= prev->lead & s->cont;
         }
         prev = s != nullptr && s->lead != 0 ? s : nullptr;
     }
-    if (prev != nullptr) possible |= prev->lead;  // a 0xA0 dropped at the end
+    if (prev != nullptr) possible |= prev->lead & NbspPages;  // a 0xA0 dropped at the end
     for (int32_t k = 0; k < WideCount; k++)
         if ((wide >> k) & 1) possible |= uint64_t(1) << WidePage[k];
     return possible;

@@ -8,8 +8,9 @@ the training part are measured too, each by a program built on a model trained w
 largest clean gain of four times as many unseen lines is a far surer bound than one slice's.
 
 A repair replaces a line only when it costs at least a margin less than the line itself. There
-are three margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
-the text back into a set), the same through a double-byte set, and a wider one for every other
+are four margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
+the text back into a set), the same through a double-byte set into Latin text and into other
+text (the script of most of the reading's letters), and a wider one for every other
 reading (text of one legacy page shown as another, raw bytes), which clean text meets more
 often. Each is set above the largest gain a clean line shows through a reading of its kind, so
 that none of them changes. With every fold measured, the clean lines are four times the held-out
@@ -65,20 +66,29 @@ def dev_rows(corpus):
     return fold_rows(corpus, [0])[0]
 
 
-MEND, WIDE, OTHER = "mend", "wide", "other"
-KINDS = (MEND, WIDE, OTHER)
+MEND, LATIN, WIDE, OTHER = "mend", "latin", "wide", "other"
+KINDS = (MEND, LATIN, WIDE, OTHER)
+SCRIPT_LATIN = gen_text_model.SCRIPT_WORDS.index("LATIN")
 # The East Asian double-byte sets: mending through one of them has its own margin.
 DOUBLE_BYTE = {"GBK", "GB18030", "GB2312", "Big5", "Shift_JIS", "EUC-JP", "EUC-KR"}
 
 
-def kind_of(steps):
-    """None for the line itself; MEND or WIDE when every step writes the text back into a set
-    (WIDE when one of them is double-byte); OTHER for any other reading."""
+def kind_of(steps, text):
+    """None for the line itself; when every step writes the text back into a set, MEND (single-
+    byte sets only), LATIN (a double-byte one, into text whose letters are mostly Latin) or WIDE
+    (a double-byte one, into any other text); MEND too for the C1 controls of Windows-1252 text
+    read as Latin-1; OTHER for any other reading."""
     if not steps:
         return None
+    # Windows-1252 text read as Latin-1 (C1 controls, which clean text never holds): as mending.
+    if [(s["op"], s["enc"]) for s in steps] == [("encode", "ISO-8859-1"), ("decode", "Windows-1252")]:
+        return MEND
     if any(s["op"] != "encode" for s in steps):
         return OTHER
-    return WIDE if any(s["enc"] in DOUBLE_BYTE for s in steps) else MEND
+    if not any(s["enc"] in DOUBLE_BYTE for s in steps):
+        return MEND
+    latin = gen_text_model.main_script(text.decode("utf-8", "replace")) == SCRIPT_LATIN
+    return LATIN if latin else WIDE
 
 
 def rank(mojifix, lines):
@@ -96,7 +106,7 @@ def rank(mojifix, lines):
         for c in r["candidates"]:
             text = bytes.fromhex(c["output_hex"]) if "output_hex" in c else c["output"].encode(
                 "utf-8", "surrogateescape")
-            kind = kind_of(c["steps"])
+            kind = kind_of(c["steps"], text)
             cands.append((round(float(c["cost"]) * 100), text, kind))
         result.append(cands)
     return result
@@ -206,19 +216,24 @@ def main():
 // of fold 0 through bench/garble.py ({args.cases} per path).
 //
 // The largest gain of a clean line: mending UTF-8 read in a wrong single-byte set
-// {tops[MEND] / 100:.2f} bits, in a double-byte set {tops[WIDE] / 100:.2f} bits; other readings (legacy text shown
-// in another page, raw bytes) {tops[OTHER] / 100:.2f} bits. Room: {room_text}
+// {tops[MEND] / 100:.2f} bits, in a double-byte set {tops[LATIN] / 100:.2f} bits into Latin text and {tops[WIDE] / 100:.2f} bits into
+// other text; other readings (legacy text shown in another page, raw bytes) {tops[OTHER] / 100:.2f} bits.
+// Room: {room_text}
 // (the margin of other readings at least that of mending).
 """ + "".join(f"""// Margin for {name}, the others as below; clean lines changed through it, garbled lines repaired:
 """ + "\n".join(curves[k]) + "\n" for k, name in (
-        (MEND, "mending through single-byte sets"), (WIDE, "mending through double-byte sets"),
+        (MEND, "mending through single-byte sets"),
+        (LATIN, "mending through double-byte sets into Latin text"),
+        (WIDE, "mending through double-byte sets into other text"),
         (OTHER, "other readings"))) + f"""#pragma once
 
 #include <cstdint>
 
 // Hundredths of a bit a repair must undercut the line itself by: mending UTF-8 read in a wrong
-// single-byte set, in a double-byte set, and any other reading.
+// single-byte set, in a double-byte set into Latin text and into other text, and any other
+// reading.
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND = {margins[MEND]};
+constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE_LATIN = {margins[LATIN]};
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE = {margins[WIDE]};
 constexpr int32_t REPAIR_DECISION_MARGIN = {margins[OTHER]};
 """

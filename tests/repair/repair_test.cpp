@@ -160,10 +160,16 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     const int16_t latin = int16_t(encoding_index("Windows-1252")), gbk = int16_t(encoding_index("GBK"));
     ASSERT_GE(latin, 0);
     ASSERT_GE(gbk, 0);
-    auto reading = [&](int32_t cost, std::initializer_list<RepairOp> ops, int16_t wide = -1) {
-        RepairCandidate c = {0, 1, cost, 0, 0, {}};
+    auto reading = [&](int32_t cost, std::initializer_list<RepairOp> ops, int16_t wide = -1,
+                       uint8_t latin_text = 0) {
+        RepairCandidate c = {0, 1, cost, 0, 0, {}, latin_text};
         for (RepairOp op : ops) c.steps[c.nsteps++] = {uint8_t(op), 0, latin};
         if (wide >= 0) c.steps[c.nsteps - 1].encoding = wide;
+        return c;
+    };
+    auto c1 = [&](int32_t cost) {
+        RepairCandidate c = reading(cost, {OP_ENCODE, OP_DECODE});
+        c.steps[0].encoding = int16_t(encoding_index("ISO-8859-1"));
         return c;
     };
     const int32_t line = 10000;
@@ -186,6 +192,15 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
         {{reading(line - REPAIR_MARGIN_MEND_WIDE + 1, {OP_ENCODE}, gbk)}, 0},
         {{reading(line - REPAIR_MARGIN_MEND_WIDE, {OP_ENCODE, OP_ENCODE}, gbk)}, 1},
         {{reading(line - REPAIR_MARGIN_MEND_WIDE + 1, {OP_ENCODE, OP_ENCODE}, gbk)}, 0},
+        // ... into Latin text, which has its own margin.
+        {{reading(line - REPAIR_MARGIN_MEND_WIDE_LATIN, {OP_ENCODE}, gbk, 1)}, 1},
+        {{reading(line - REPAIR_MARGIN_MEND_WIDE_LATIN + 1, {OP_ENCODE}, gbk, 1)}, 0},
+        // C1 controls read back as Windows-1252: the single-byte margin too.
+        {{c1(line - REPAIR_MARGIN_MEND)}, 1},
+        {{c1(line - REPAIR_MARGIN_MEND + 1)}, 0},
+        // Latin text through single-byte sets only keeps the single-byte margin.
+        {{reading(line - REPAIR_MARGIN_MEND, {OP_ENCODE}, -1, 1)}, 1},
+        {{reading(line - REPAIR_MARGIN_MEND + 1, {OP_ENCODE}, -1, 1)}, 0},
     };
     for (const auto& c : cases) {
         std::vector<RepairCandidate> all = {self};
