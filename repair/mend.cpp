@@ -60,9 +60,10 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
     int32_t lost_here = 0;  // counted once the sequence is taken
     int32_t j = i + 1;
     for (int32_t k = 0; k < need; k++, j++) {
-        // A last 0xA0 dropped at the end of the line (trailing white space trimmed).
+        // A 0xA0 of U+00A0 or "à" dropped at the end of the line (trailing white space trimmed).
         const bool at_end = j >= n;
-        if (at_end && !(nbsp == MEND_NBSP_DROPPED && k == need - 1)) return 0xFFFFFFFFu;
+        if (at_end && !(nbsp == MEND_NBSP_DROPPED && need == 1 && (lead == 0xC2 || lead == 0xC3)))
+            return 0xFFFFFFFFu;
         int32_t b = at_end ? -1 : u[j].byte;
         if (at_end) {
             j--;
@@ -82,16 +83,13 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
         }
         if (b < 0x80 || b > 0xBF) {
             // A 0xA0 byte lost on the way (Windows-1252 shows it as a no-break space): turned
-            // into a plain space (taken for it), anywhere in the sequence; or dropped, only as
-            // the sequence's last byte, before the word space or the punctuation that follows
-            // (which stays; never before a letter or digit: "NÃO" is no lost "N\u00A0O").
+            // into a plain space (taken for it), anywhere in the sequence; or, the 0xA0 of U+00A0
+            // or "à", dropped before the ASCII that followed (which stays).
             if (nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
             if (nbsp == MEND_NBSP_SPACE && u[j].cp != ' ') return 0xFFFFFFFFu;
             if (nbsp == MEND_NBSP_DROPPED) {
-                const uint32_t c = u[j].cp;
-                const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                                   (c >= 'a' && c <= 'z');
-                if (k != need - 1 || c >= 0x80 || alnum) return 0xFFFFFFFFu;
+                if (need != 1 || (lead != 0xC2 && lead != 0xC3) || u[j].cp >= 0x80)
+                    return 0xFFFFFFFFu;
                 j--;
             }
             b = 0xA0;
@@ -129,7 +127,7 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
 
 MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& t,
                             uint8_t* out, int32_t nbsp) {
-    MendResult r = {-1, 0, 0, 0, 0};
+    MendResult r = {-1, 0, 0, 0, 0, 0};
     const int32_t n = t.count;
     Unit* u = room_for(Units, UnitsCap, n);
     bool any_lead = false;
@@ -137,6 +135,7 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
         uint32_t cp = t.chars[i].cp;
         int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
         if (b >= 0xC2 && b <= 0xF4) any_lead = true;
+        if ((b == 0xC2 || b == 0xC3) && (i + 1 == n || t.chars[i + 1].cp < 0x80)) r.drop_chance = 1;
         u[i] = {cp, b};
     }
     if (!any_lead) return r;
@@ -164,7 +163,7 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
 
 MendResult mend_runs(const charconv_encoding* page, const uint8_t* text, int32_t len, uint8_t* out,
                      uint8_t* scratch, int32_t scratch_size) {
-    MendResult r = {-1, 0, 0, 0, 0};
+    MendResult r = {-1, 0, 0, 0, 0, 0};
     int32_t o = 0;
     for (int32_t i = 0; i < len;) {
         if (text[i] < 0x80) {

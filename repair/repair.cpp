@@ -60,6 +60,12 @@ bool all_ascii(const uint8_t* s, int32_t n) {
     return true;
 }
 
+int32_t ascii_letters(const uint8_t* s, int32_t n) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; i++) k += (s[i] | 0x20) >= 'a' && (s[i] | 0x20) <= 'z';
+    return k;
+}
+
 int32_t count_ascii(const uint8_t* s, int32_t n) {
     int32_t k = 0;
     for (int32_t i = 0; i < n; i++) k += s[i] < 0x80;
@@ -176,7 +182,8 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     c.nsteps = nsteps;
     c.model = int16_t(model);
     c.latin = uint8_t(text_model_main_script(W.symbols.data(), W.last_symbols) ==
-                      text_model_script_latin());
+                          text_model_script_latin() &&
+                      ascii_letters(text, len) >= 3);
     if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
     W.arena.insert(W.arena.end(), text, text + len);
     W.cands.push_back(c);
@@ -228,19 +235,6 @@ struct Cheapest {
     }
 };
 
-// True when a 0xA0 could have been dropped from the text: a non-ASCII character at its end, or
-// before a space or ASCII punctuation.
-bool could_have_dropped_nbsp(const MendText& t) {
-    for (int32_t i = 0; i < t.count; i++) {
-        if (t.chars[i].cp < 0x80 || t.chars[i].cp == 0xFFFFFFFFu) continue;
-        if (i + 1 == t.count) return true;
-        const uint32_t c = t.chars[i + 1].cp;
-        if (c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return true;
-    }
-    return false;
-}
-
 // One layer of UTF-8-read-as-a-page repairs of the text held by candidate `from` (or of the
 // line when from is -1), then the next layers from the cheapest that still hold non-ASCII text.
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra) {
@@ -259,7 +253,6 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     const uint64_t possible =
         !FastPath ? ~uint64_t(0) : ready ? W.line_possible : mend_pages_possible(split);
     W.line_split_ready = false;
-    const bool may_drop = could_have_dropped_nbsp(split);
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
         if (page_passed_over(p, possible)) {
@@ -271,7 +264,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
                            : mend_runs(page.encoding, text.data(), len, W.out.data(),
                                        W.scratch.data(), int32_t(W.scratch.size()));
         // A lost no-break space is read both ways: as the space it became, and dropped.
-        if (nbsp == MEND_NBSP_SPACE && page.single_byte && (m.lost_nbsp > 0 || may_drop)) {
+        if (nbsp == MEND_NBSP_SPACE && page.single_byte && (m.lost_nbsp > 0 || m.drop_chance)) {
             nbsp = MEND_NBSP_DROPPED;
         } else {
             nbsp = MEND_NBSP_SPACE;

@@ -32,14 +32,14 @@ struct RepairCandidate {
     int32_t nsteps;   // 0 for the line itself
     int16_t model;    // the text model that fits it best (text_model_name)
     RepairStep steps[REPAIR_MAX_STEPS];
-    uint8_t latin;    // 1 when most of its letters are Latin
+    uint8_t latin;    // 1 when most of its letters are Latin, three or more of them ASCII
 };
 
 // Hundredths of a bit a repair must undercut the line itself by, measured on clean text so that
 // none of it changes (tools/tune_repair.py): mending UTF-8 that was read in a wrong set (every
 // step writes the text back into a set) through single-byte sets; the same through a double-byte
-// set (GBK, Big5, Shift_JIS, EUC-KR...) into Latin text, where the ideographs or syllables of the
-// accident stand out among Latin words; through a double-byte set into any other text, where a
+// set (GBK, Big5, Shift_JIS, EUC-KR...) into Latin text (three ASCII letters or more), where the
+// ideographs or syllables of the accident stand out among Latin words; through a double-byte set into any other text, where a
 // few rare ideographs can read as a short word of an alphabet; and every other reading (legacy
 // text shown in another page, raw bytes), which clean text meets more often. The C1 controls of
 // Windows-1252 text read as Latin-1 are read back with the first margin.

@@ -21,6 +21,7 @@ constexpr uint32_t SHAPE_SLOTS = 8192;
 struct Shape {
     uint32_t cp;  // 0: empty
     uint64_t lead, cont;
+    uint64_t nbsp_lead;  // pages that write it as 0xC2 or 0xC3 (U+00A0 and "à" begin so)
 };
 Shape Shapes[SHAPE_SLOTS];
 // The single-byte mend pages with the no-break space at 0xA0 (where a lost one can be mended).
@@ -125,6 +126,7 @@ void build_shapes() {
             Shape& s = shape_slot(cp);
             s.cp = cp;
             if (b >= 0xC2 && b <= 0xF4) s.lead |= uint64_t(1) << p;
+            if (b == 0xC2 || b == 0xC3) s.nbsp_lead |= uint64_t(1) << p;
             if (b <= 0xBF) s.cont |= uint64_t(1) << p;
         }
     }
@@ -143,17 +145,16 @@ uint64_t mend_pages_possible(const MendText& text) {
             wide |= cp == 0xFFFFFFFFu ? 0u : cp < 0x10000 ? WideLead[cp] : 0xFFu;
         const Shape* s = cp >= 0x80 && cp != 0xFFFFFFFFu ? shape_of(cp) : nullptr;
         if (prev != nullptr) {
-            const bool alnum = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') ||
-                               (cp >= 'a' && cp <= 'z');
-            // A byte lost as "?" or U+FFFD in any page; a no-break space lost (as a space) or
-            // dropped (before a space or punctuation) in the pages that have one at 0xA0.
+            // A byte lost as "?" or U+FFFD in any page; in the pages that have the no-break
+            // space at 0xA0, one lost as a space, or (after 0xC2 or 0xC3) dropped before ASCII.
             if (cp == '?' || cp == 0xFFFD) possible |= prev->lead;
-            else if (cp < 0x80 && !alnum) possible |= prev->lead & NbspPages;
+            if (cp == ' ') possible |= prev->lead & NbspPages;
+            else if (cp < 0x80) possible |= prev->nbsp_lead & NbspPages;
             else if (s != nullptr) possible |= prev->lead & s->cont;
         }
         prev = s != nullptr && s->lead != 0 ? s : nullptr;
     }
-    if (prev != nullptr) possible |= prev->lead & NbspPages;  // a 0xA0 dropped at the end
+    if (prev != nullptr) possible |= prev->nbsp_lead & NbspPages;  // a 0xA0 dropped at the end
     for (int32_t k = 0; k < WideCount; k++)
         if ((wide >> k) & 1) possible |= uint64_t(1) << WidePage[k];
     return possible;

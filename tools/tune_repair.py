@@ -9,8 +9,8 @@ largest clean gain of four times as many unseen lines is a far surer bound than 
 
 A repair replaces a line only when it costs at least a margin less than the line itself. There
 are four margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
-the text back into a set), the same through a double-byte set into Latin text and into other
-text (the script of most of the reading's letters), and a wider one for every other
+the text back into a set), the same through a double-byte set into Latin text (most of the
+reading's letters Latin, three or more ASCII) and into other text, and a wider one for every other
 reading (text of one legacy page shown as another, raw bytes), which clean text meets more
 often. Each is set above the largest gain a clean line shows through a reading of its kind, so
 that none of them changes. With every fold measured, the clean lines are four times the held-out
@@ -75,7 +75,8 @@ DOUBLE_BYTE = {"GBK", "GB18030", "GB2312", "Big5", "Shift_JIS", "EUC-JP", "EUC-K
 
 def kind_of(steps, text):
     """None for the line itself; when every step writes the text back into a set, MEND (single-
-    byte sets only), LATIN (a double-byte one, into text whose letters are mostly Latin) or WIDE
+    byte sets only), LATIN (a double-byte one, into text whose letters are mostly Latin, three
+    or more of them ASCII) or WIDE
     (a double-byte one, into any other text); MEND too for the C1 controls of Windows-1252 text
     read as Latin-1; OTHER for any other reading."""
     if not steps:
@@ -87,7 +88,9 @@ def kind_of(steps, text):
         return OTHER
     if not any(s["enc"] in DOUBLE_BYTE for s in steps):
         return MEND
-    latin = gen_text_model.main_script(text.decode("utf-8", "replace")) == SCRIPT_LATIN
+    t = text.decode("utf-8", "replace")
+    latin = (gen_text_model.main_script(t) == SCRIPT_LATIN and
+             sum(1 for ch in t if ch.isascii() and ch.isalpha()) >= 3)
     return LATIN if latin else WIDE
 
 

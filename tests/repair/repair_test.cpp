@@ -72,6 +72,9 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"lost 0xA0 as a space",
          "Il file verr\xC3\x83  utilizzato pi\xC3\x83\xC2\xB9 tardi, perch\xC3\x83\xC2\xA9 \xC3\x83\xC2\xA8 gi\xC3\x83  pronto.",
          "Il file verrà utilizzato più tardi, perché è già pronto.", "encode Windows-1252"},
+        // The 0xA0 of "à" dropped, before a space and before a letter.
+        {"lost 0xA0 dropped", "Andr\xC3\x83\xC2\xB2 l\xC3\x83 domani con la mia prim\xC3\x83ria amica",
+         "Andrò là domani con la mia primària amica", "encode Windows-1252"},
         // ठ is E0 A4 A0: its last byte, shown as a no-break space, became a space.
         {"lost 0xA0 inside a three-byte sequence",
          "\xC3\xA0\xC2\xA4 \xC3\xA0\xC2\xA5\xE2\x82\xAC\xC3\xA0\xC2\xA4\xE2\x80\xA2 \xC3\xA0"
