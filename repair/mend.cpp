@@ -67,7 +67,7 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
         int32_t b = at_end ? -1 : u[j].byte;
         if (at_end) {
             j--;
-            lost_here += lead == 0xC2 || lead == 0xC3 ? 1 : MEND_RARE_NBSP_WEIGHT;
+            lost_here++;
             cont[k] = 0xA0 & 0x3F;
             continue;
         }
@@ -93,9 +93,7 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
                 j--;
             }
             b = 0xA0;
-            // U+00A0 itself and "à" are the no-break spaces people lose; any other
-            // character completed this way counts as many.
-            lost_here += lead == 0xC2 || lead == 0xC3 ? 1 : MEND_RARE_NBSP_WEIGHT;
+            lost_here++;
         }
         cont[k] = uint32_t(b) & 0x3F;
     }

@@ -10,8 +10,7 @@ struct MendResult {
     int32_t len;       // bytes written, or -1 when nothing was repaired
     int32_t repaired;  // characters made from a UTF-8 sequence
     int32_t kept;      // non-ASCII characters kept as they were
-    int32_t lost_nbsp; // sequences completed by a no-break space that was lost: 1 for each
-                       // U+00A0 or "à", MEND_RARE_NBSP_WEIGHT for any other character
+    int32_t lost_nbsp; // sequences completed by a 0xA0 that was lost (as a space, or dropped)
     int32_t lossy;     // sequences broken by a lost byte, each now one U+FFFD
     int32_t drop_chance;  // 1 when a dropped 0xA0 could have followed a 0xC2 or 0xC3 ("Â", "Ã"
                           // in Windows-1252): one of them before ASCII or at the end
@@ -21,7 +20,6 @@ struct MendResult {
 // shows in the text: not at all, as a plain space, or (after 0xC2 or 0xC3: U+00A0 and "à", the
 // ones people lose) dropped, before the word space or whatever ASCII followed, or at the end.
 enum : int32_t { MEND_NBSP_NONE = 0, MEND_NBSP_SPACE = 1, MEND_NBSP_DROPPED = 2 };
-enum : int32_t { MEND_RARE_NBSP_WEIGHT = 3 };
 
 // A text split into characters once, for mending it in many pages.
 struct MendChar {

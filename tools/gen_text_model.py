@@ -126,11 +126,17 @@ def is_dev(text, fold=None):
     return dev_fold(text) == (KEPT_OUT_FOLD if fold is None else fold)
 
 
+# Tags of one language that the sources spell two ways: Kurmanji is "kmr" in some catalogues
+# and "ku" in others (each alone too small for a model of its own).
+SAME_LANGUAGE = {"kmr": "ku"}
+
+
 def base_language(tag):
     """The language and, when it has one, its script subtag ("sr-Latn", "zh-Hant"); regions go."""
     parts = tag.replace("_", "-").split("@")[0].split("-")
     script = [p for p in parts[1:] if len(p) == 4 and p.isalpha()]
-    return parts[0].lower() + ("-" + script[0].title() if script else "")
+    lang = SAME_LANGUAGE.get(parts[0].lower(), parts[0].lower())
+    return lang + ("-" + script[0].title() if script else "")
 
 
 def main_script(text):
