@@ -43,7 +43,7 @@ BIN = os.path.join(OUT_DIR, "text_model.bin")
 HEADER = os.path.join(OUT_DIR, "text_model_layout.h")
 
 MIN_SYMBOL = 4          # occurrences in all counted text for a code point to be its own symbol
-MIN_LANG_CHARS = 20000  # characters of text for a language to get a model of its own
+MIN_LANG_CHARS = 15000  # characters of text for a language to get a model of its own
 MIN_SCRIPT_CHARS = 5000 # characters for a script's background model
 BETA = 20.0             # pseudo-counts pulling a language's unigrams towards the pooled ones
 D = 0.75                # absolute discount of the bigram counts

@@ -83,6 +83,8 @@ struct Reference {
     // bad symbol for all its bytes.
     std::vector<uint16_t> symbols(const std::string& text) const {
         std::vector<uint16_t> out{0};
+        uint32_t last = 0;  // the last character outside ASCII, and how many times in a row
+        int run = 0;
         for (size_t i = 0; i < text.size();) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
@@ -97,12 +99,17 @@ struct Reference {
             if (!whole) {
                 out.push_back(uint16_t(L::BAD_SYMBOL));
                 i += 1;
+                last = 0;
                 continue;
             }
             const uint32_t least = n == 1 ? 0 : n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
             const bool bad = cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF;
-            out.push_back(bad ? uint16_t(L::BAD_SYMBOL) : symbol(cp));
             i += n;
+            // A character outside ASCII counts twice however many times it comes in a row.
+            run = !bad && n > 1 && cp == last ? run + 1 : 1;
+            last = !bad && n > 1 ? cp : 0;
+            if (run > 2) continue;
+            out.push_back(bad ? uint16_t(L::BAD_SYMBOL) : symbol(cp));
         }
         out.push_back(0);
         return out;

@@ -2,10 +2,10 @@
 // (tools/gen_text_corpus.py; held-out lines, hash % 5 == 0, never read; one training line in
 // 4 kept out of the counts for calibration). Do not edit.
 //
-// Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 20000, MIN_SCRIPT_CHARS 5000,
+// Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 15000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 2754928 bytes, sha256 2acff2c7b0194b7a691b30118e8f217c7d236b263aed6a4ad2279c3fb6b7bae0
-// 9447 symbols, 156 models, 181072 pairs, 722024 entries.
+// text_model.bin: 2762982 bytes, sha256 319b5bf1b6149026847d275c30a543c520e7720420fae828cf0e0b2ab3a661ca
+// 9447 symbols, 159 models, 181074 pairs, 725997 entries.
 //
 // Models (number, name, kind, symbols counted):
 //     0 af              language     128462 symbols
@@ -62,108 +62,111 @@
 //    51 ja              language    1105172 symbols
 //    52 jv              language      56161 symbols
 //    53 ka              language     159723 symbols
-//    54 kk              language      96023 symbols
-//    55 kl              language      34876 symbols
-//    56 km              language     101239 symbols
-//    57 kn              language     191476 symbols
-//    58 ko              language     205483 symbols
-//    59 kok             language      63476 symbols
-//    60 ky              language      64563 symbols
-//    61 lb              language      43579 symbols
-//    62 lg              language      65438 symbols
-//    63 li              language      21114 symbols
-//    64 lo              language      57809 symbols
-//    65 lt              language     270886 symbols
-//    66 lv              language     187454 symbols
-//    67 mai             language      53896 symbols
-//    68 mi              language      46776 symbols
-//    69 mk              language     125302 symbols
-//    70 ml              language     161623 symbols
-//    71 mn              language      96516 symbols
-//    72 mr              language     204589 symbols
-//    73 ms              language     163140 symbols
-//    74 mt              language      46239 symbols
-//    75 my              language     123585 symbols
-//    76 nb              language     406064 symbols
-//    77 ne              language     143097 symbols
-//    78 nl              language     680194 symbols
-//    79 nn              language     112568 symbols
-//    80 nso             language      36589 symbols
-//    81 oc              language     173770 symbols
-//    82 or              language     183962 symbols
-//    83 pa              language     188020 symbols
-//    84 pa-Arab         language      44278 symbols
-//    85 pcm             language      65215 symbols
-//    86 pl              language    1938597 symbols
-//    87 ps              language      61323 symbols
-//    88 pt              language    2337269 symbols
-//    89 qu              language      55728 symbols
-//    90 ro              language     387399 symbols
-//    91 ru              language    2697827 symbols
-//    92 rw              language      64879 symbols
-//    93 sc              language      66772 symbols
-//    94 sd              language      49452 symbols
-//    95 si              language      76220 symbols
-//    96 sk              language     303523 symbols
-//    97 sl              language     341592 symbols
-//    98 so              language      70677 symbols
-//    99 sq              language     152631 symbols
-//   100 sr              language     520512 symbols
-//   101 sr-Latn         language     232232 symbols
-//   102 sv              language     616847 symbols
-//   103 sw              language      70142 symbols
-//   104 sym             language      53716 symbols
-//   105 ta              language     211777 symbols
-//   106 te              language     155316 symbols
-//   107 tg              language      51614 symbols
-//   108 th              language     171423 symbols
-//   109 tk              language      63076 symbols
-//   110 tl              language      27258 symbols
-//   111 to              language      45193 symbols
-//   112 tr              language    1480174 symbols
-//   113 ug              language     101124 symbols
-//   114 uk              language    1706300 symbols
-//   115 ur              language      59025 symbols
-//   116 uz              language      74311 symbols
-//   117 vi              language     467642 symbols
-//   118 wa              language      26297 symbols
-//   119 wo              language      46709 symbols
-//   120 xh              language      97013 symbols
-//   121 yi              language      23107 symbols
-//   122 yo              language      87202 symbols
-//   123 yue-Hans        language      24262 symbols
-//   124 yue-Hant        language      24358 symbols
-//   125 zh-Hans         language    1353340 symbols
-//   126 zh-Hant         language     655731 symbols
-//   127 zu              language      74150 symbols
-//   128 *Latin          script   30528541 symbols
-//   129 *Greek          script     450413 symbols
-//   130 *Cyrillic       script    5493303 symbols
-//   131 *Armenian       script      96913 symbols
-//   132 *Hebrew         script     112851 symbols
-//   133 *Arabic         script     551346 symbols
-//   134 *Devanagari     script     619477 symbols
-//   135 *Bengali        script     325030 symbols
-//   136 *Gurmukhi       script     185501 symbols
-//   137 *Gujarati       script     142305 symbols
-//   138 *Oriya          script     181404 symbols
-//   139 *Tamil          script     204659 symbols
-//   140 *Telugu         script     153155 symbols
-//   141 *Kannada        script     189332 symbols
-//   142 *Malayalam      script     159072 symbols
-//   143 *Sinhala        script      76046 symbols
-//   144 *Thai           script     167962 symbols
-//   145 *Lao            script      57767 symbols
-//   146 *Tibetan        script      86086 symbols
-//   147 *Myanmar        script     123057 symbols
-//   148 *Georgian       script     155206 symbols
-//   149 *Hangul         script     180756 symbols
-//   150 *Ethiopic       script      70395 symbols
-//   151 *Cherokee       script      46464 symbols
-//   152 *Khmer          script     100940 symbols
-//   153 *Hiragana       script     465466 symbols
-//   154 *Katakana       script     204814 symbols
-//   155 *Cjk            script    1308379 symbols
+//    54 kab             language      17203 symbols
+//    55 kk              language      96023 symbols
+//    56 kl              language      34876 symbols
+//    57 km              language     101239 symbols
+//    58 kn              language     191476 symbols
+//    59 ko              language     205483 symbols
+//    60 kok             language      63476 symbols
+//    61 ku              language      20636 symbols
+//    62 ky              language      64563 symbols
+//    63 lb              language      43579 symbols
+//    64 lg              language      65438 symbols
+//    65 li              language      21114 symbols
+//    66 lo              language      57809 symbols
+//    67 lt              language     270886 symbols
+//    68 lv              language     187454 symbols
+//    69 mai             language      53896 symbols
+//    70 mi              language      46776 symbols
+//    71 mk              language     125302 symbols
+//    72 ml              language     161623 symbols
+//    73 mn              language      96516 symbols
+//    74 mr              language     204589 symbols
+//    75 ms              language     163140 symbols
+//    76 mt              language      46239 symbols
+//    77 my              language     123585 symbols
+//    78 nb              language     406064 symbols
+//    79 ne              language     143097 symbols
+//    80 nl              language     680194 symbols
+//    81 nn              language     112568 symbols
+//    82 nso             language      36589 symbols
+//    83 oc              language     173770 symbols
+//    84 or              language     183962 symbols
+//    85 pa              language     188020 symbols
+//    86 pa-Arab         language      44278 symbols
+//    87 pcm             language      65215 symbols
+//    88 pl              language    1938597 symbols
+//    89 ps              language      61323 symbols
+//    90 pt              language    2337269 symbols
+//    91 qu              language      55728 symbols
+//    92 ro              language     387399 symbols
+//    93 ru              language    2697827 symbols
+//    94 rw              language      64879 symbols
+//    95 sc              language      66772 symbols
+//    96 sd              language      49452 symbols
+//    97 si              language      76220 symbols
+//    98 sk              language     303523 symbols
+//    99 sl              language     341592 symbols
+//   100 so              language      70677 symbols
+//   101 sq              language     152631 symbols
+//   102 sr              language     520512 symbols
+//   103 sr-Latn         language     232232 symbols
+//   104 sv              language     616847 symbols
+//   105 sw              language      70142 symbols
+//   106 sym             language      53716 symbols
+//   107 ta              language     211777 symbols
+//   108 te              language     155316 symbols
+//   109 tg              language      51614 symbols
+//   110 th              language     171423 symbols
+//   111 ti              language      21022 symbols
+//   112 tk              language      63076 symbols
+//   113 tl              language      27258 symbols
+//   114 to              language      45193 symbols
+//   115 tr              language    1480174 symbols
+//   116 ug              language     101124 symbols
+//   117 uk              language    1706300 symbols
+//   118 ur              language      59025 symbols
+//   119 uz              language      74311 symbols
+//   120 vi              language     467642 symbols
+//   121 wa              language      26297 symbols
+//   122 wo              language      46709 symbols
+//   123 xh              language      97013 symbols
+//   124 yi              language      23107 symbols
+//   125 yo              language      87202 symbols
+//   126 yue-Hans        language      24262 symbols
+//   127 yue-Hant        language      24358 symbols
+//   128 zh-Hans         language    1353340 symbols
+//   129 zh-Hant         language     655731 symbols
+//   130 zu              language      74150 symbols
+//   131 *Latin          script   30528541 symbols
+//   132 *Greek          script     450413 symbols
+//   133 *Cyrillic       script    5493303 symbols
+//   134 *Armenian       script      96913 symbols
+//   135 *Hebrew         script     112851 symbols
+//   136 *Arabic         script     551346 symbols
+//   137 *Devanagari     script     619477 symbols
+//   138 *Bengali        script     325030 symbols
+//   139 *Gurmukhi       script     185501 symbols
+//   140 *Gujarati       script     142305 symbols
+//   141 *Oriya          script     181404 symbols
+//   142 *Tamil          script     204659 symbols
+//   143 *Telugu         script     153155 symbols
+//   144 *Kannada        script     189332 symbols
+//   145 *Malayalam      script     159072 symbols
+//   146 *Sinhala        script      76046 symbols
+//   147 *Thai           script     167962 symbols
+//   148 *Lao            script      57767 symbols
+//   149 *Tibetan        script      86086 symbols
+//   150 *Myanmar        script     123057 symbols
+//   151 *Georgian       script     155206 symbols
+//   152 *Hangul         script     180756 symbols
+//   153 *Ethiopic       script      70395 symbols
+//   154 *Cherokee       script      46464 symbols
+//   155 *Khmer          script     100940 symbols
+//   156 *Hiragana       script     465466 symbols
+//   157 *Katakana       script     204814 symbols
+//   158 *Cjk            script    1308379 symbols
 #pragma once
 
 #include <cstdint>
@@ -173,11 +176,11 @@ constexpr uint32_t MAGIC = 0x4C444F4D;
 constexpr uint32_t VERSION = 2;
 constexpr uint32_t UNIT = 8;               // cost units per bit
 constexpr uint32_t SYMBOLS = 9447;
-constexpr uint32_t MODELS = 156;
+constexpr uint32_t MODELS = 159;
 constexpr uint32_t ASTRAL_SYMBOLS = 1281;
 constexpr uint32_t ASTRAL_RANGES = 996;
-constexpr uint32_t PAIRS = 181072;
-constexpr uint32_t ENTRIES = 722024;
+constexpr uint32_t PAIRS = 181074;
+constexpr uint32_t ENTRIES = 725997;
 constexpr uint32_t BAD_SYMBOL = 9441;
 constexpr uint32_t SCRIPT_COMMON = 41;
 constexpr uint32_t SCRIPT_OTHER = 42;
@@ -196,7 +199,7 @@ constexpr const char ASCII_MODEL[] = "*Latin";
 constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 2754928;
+constexpr uint64_t BYTES = 2762982;
 
 // The file, little-endian, in this order:
 //   Header       10 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
