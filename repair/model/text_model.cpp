@@ -2,6 +2,7 @@
 #include "text_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@ struct Tables {
     uint16_t unseen[(L::MODELS + 15) / 16 * 16] = {};  // each model's, in a row
     // Models by the main script of a text; a text with no letters (Common) takes every model.
     std::vector<uint16_t> by_script[64];
+    int32_t prior[L::MODELS];  // text_model_prior of each model
 };
 Tables T;
 bool Ready = false;
@@ -155,6 +157,7 @@ void text_model_init() {
     }
     ascii_pairs_setup();
     for (uint32_t m = 0; m < L::MODELS; m++) T.unseen[m] = T.models[m].unseen;
+    for (uint32_t m = 0; m < L::MODELS; m++) T.prior[m] = text_model_prior(int32_t(m));
     __builtin_cpu_init();
     Avx2 = __builtin_cpu_supports("avx2");
     for (uint32_t m = 0; m < L::MODELS; m++) {
@@ -167,6 +170,13 @@ void text_model_init() {
 }
 
 int32_t text_model_count() { return int32_t(L::MODELS); }
+
+int32_t text_model_prior(int32_t model) {
+    uint32_t most = 1;
+    for (uint32_t m = 0; m < L::MODELS; m++) most = std::max(most, T.models[m].symbols);
+    const double halvings = std::log2(double(most) / std::max(1u, T.models[model].symbols));
+    return int32_t(std::lround(double(TEXT_MODEL_UNIT) * halvings));
+}
 
 const char* text_model_name(int32_t model) { return T.models[model].name; }
 
@@ -482,7 +492,7 @@ ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bou
     price(sym, count);
     for (int32_t k = 0; k < n; k++) {
         const int32_t m = models[k];
-        const int64_t c = int64_t(Work.shared) + Work.own[m];
+        const int64_t c = int64_t(Work.shared) + Work.own[m] + T.prior[m];
         // Ties go to the lower model number, whatever the order of the list.
         if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = int32_t(c);

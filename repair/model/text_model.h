@@ -29,6 +29,11 @@ bool text_model_script_double_byte(int32_t script);
 void text_model_init();
 
 int32_t text_model_count();
+// A model's prior, added to a text's cost under it when models are compared: one bit for each
+// halving of its text from the largest model's. A language with little text (a small, flat
+// model) is met less often, and would otherwise take in any odd text, a garbled one above all,
+// more cheaply than the language it was written in.
+int32_t text_model_prior(int32_t model);
 // A language code ("de"), or "*" and a script name for a script's background model.
 const char* text_model_name(int32_t model);
 
@@ -71,8 +76,8 @@ ModelScore text_model_best_among(const uint16_t* symbols, int32_t count, int32_t
 // The model of a name, or -1.
 int32_t text_model_find(const char* name);
 
-// The cost of a text under the model that fits it best, among those of its main script (all
-// priced at once; ties go to the lower model number).
+// The cost of a text under the model that fits it best, with that model's prior, among those of
+// its main script (all priced at once; ties go to the lower model number).
 ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound);
 
 // Keeps a text (per thread) as the base that later texts near it are priced from, through the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,14 @@ struct Reference {
         return out;
     }
 
+    // A model's prior: a bit (TEXT_MODEL_UNIT) for each halving of its text from the largest.
+    int64_t prior(uint32_t m) const {
+        uint32_t most = 1;
+        for (const L::ModelRow& row : models) most = std::max(most, row.symbols);
+        return std::lround(double(TEXT_MODEL_UNIT) *
+                           std::log2(double(most) / std::max(1u, models[m].symbols)));
+    }
+
     bool ascii(uint32_t symbol) const {
         if (symbol == 0) return true;
         for (uint32_t cp = 0; cp < 0x80; cp++)
@@ -192,13 +201,13 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
             ASSERT_EQ(text_model_cost(m, got.data(), int32_t(got.size()), TEXT_MODEL_UNBOUNDED),
                       ref.cost(uint32_t(m), want))
                 << "seed " << seed << ", model " << text_model_name(m) << ": " << text;
-        // The best of its models, all priced at once: the cheapest (the lower number on a
-        // tie), and no model at all when the bound is below it.
+        // The best of its models, all priced at once: the cheapest with its prior (the lower
+        // number on a tie), and no model at all when the bound is below it.
         const ModelList list = text_model_candidates(text_model_main_script(got.data(), int32_t(got.size())));
         int64_t least = INT64_MAX;
         int32_t chosen = -1;
         for (int32_t k = 0; k < list.count; k++) {
-            const int64_t c = ref.cost(list.models[k], want);
+            const int64_t c = ref.cost(list.models[k], want) + ref.prior(list.models[k]);
             if (c < least || (c == least && list.models[k] < chosen)) {
                 least = c;
                 chosen = list.models[k];
@@ -226,7 +235,8 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
             const ModelList near_list = text_model_candidates(text_model_main_script(v->data(), int32_t(v->size())));
             int64_t near_least = INT64_MAX;
             for (int32_t k = 0; k < near_list.count; k++)
-                near_least = std::min(near_least, ref.cost(near_list.models[k], *v));
+                near_least = std::min(near_least, ref.cost(near_list.models[k], *v) +
+                                                      ref.prior(near_list.models[k]));
             ASSERT_EQ(text_model_best(v->data(), int32_t(v->size()), TEXT_MODEL_UNBOUNDED).cost, near_least)
                 << "seed " << seed << ": near " << text;
         }
