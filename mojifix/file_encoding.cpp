@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "charconv.h"
 #include "registry.h"
+#include "text_model.h"
 
 namespace {
 
@@ -17,6 +19,40 @@ constexpr size_t LEGACY_SAMPLE = 64 << 10;
 constexpr size_t WIDE_SAMPLE = 1 << 16;
 
 int32_t index_of(const char* name) { return encoding_index(name); }
+
+// A legacy file may hold a few lines whose bytes form UTF-8 by chance ("Оё" in Windows-1251 is
+// CE B8, "θ" in UTF-8): at most this many such lines, one in a hundred of the lines that are not
+// UTF-8, are read both ways.
+constexpr int64_t CHANCE_LINES = 64;
+
+// The cost of a text under the model that fits it best, in eighths of a bit.
+int64_t text_cost(const uint8_t* text, int32_t len, std::vector<uint16_t>* sym) {
+    sym->resize(size_t(len) + 2);
+    const int32_t n = text_model_symbols(text, len, sym->data());
+    return text_model_best(sym->data(), n, TEXT_MODEL_UNBOUNDED).cost;
+}
+
+// True when each of the UTF-8 lines reads better in the legacy page, weighed with the file's
+// odds against a UTF-8 line (its legacy lines outnumber them): all of them are chance, and the
+// file is in the legacy page as a whole.
+bool utf8_by_chance(const charconv_encoding* legacy, const uint8_t* d,
+                    const std::vector<std::pair<size_t, size_t>>& lines, int64_t other_lines) {
+    const int64_t utf8 = int64_t(lines.size());
+    const int64_t odds =
+        std::llround(double(TEXT_MODEL_UNIT) * std::log2(double(utf8 + other_lines) / double(utf8)));
+    std::vector<uint16_t> sym;
+    std::vector<uint8_t> decoded;
+    for (const auto& [start, len] : lines) {
+        decoded.resize(len * 4 + 16);
+        int32_t errors = 0;
+        const int32_t n = charconv_decode(legacy, d + start, int32_t(len), decoded.data(),
+                                          int32_t(decoded.size()), 0, &errors);
+        if (n < 0 || errors) return false;
+        const int64_t as_utf8 = text_cost(d + start, int32_t(len), &sym);
+        if (text_cost(decoded.data(), n, &sym) > as_utf8 + odds) return false;
+    }
+    return true;
+}
 
 // The byte order mark at the start: its length, and the encoding it names in *enc.
 int32_t byte_order_mark(const uint8_t* d, size_t n, int32_t* enc) {
@@ -143,6 +179,7 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
     // Line by line: ASCII, UTF-8 beyond ASCII, or neither (those lines make the sample).
     std::vector<uint8_t> sample;
     int64_t utf8_lines = 0, other_lines = 0;
+    std::vector<std::pair<size_t, size_t>> utf8_spans;  // the first CHANCE_LINES + 1 of them
     for (size_t start = f.bom; start < n;) {
         const void* nl = std::memchr(d + start, '\n', n - start);
         size_t end = nl != nullptr ? size_t(static_cast<const uint8_t*>(nl) - d) + 1 : n;
@@ -154,6 +191,9 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
             bool valid = len < 0x7FFFFFFF && charconv_is_valid_utf8(line, int32_t(len));
             if (valid) {
                 utf8_lines++;
+                // Without its line end, which both readings share.
+                if (utf8_spans.size() <= size_t(CHANCE_LINES))
+                    utf8_spans.push_back({start, len - (line[len - 1] == '\n')});
             } else {
                 other_lines++;
                 if (sample.size() < LEGACY_SAMPLE) {
@@ -183,7 +223,10 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
         return f;
     }
     f.legacy = f.candidates[0].encoding;
-    f.kind = utf8_lines > 0 ? FILE_MIXED : FILE_LEGACY;
+    const bool chance = utf8_lines > 0 && utf8_lines <= CHANCE_LINES &&
+                        utf8_lines * 100 <= other_lines &&
+                        utf8_by_chance(&encodings[f.legacy].descriptor, d, utf8_spans, other_lines);
+    f.kind = utf8_lines > 0 && !chance ? FILE_MIXED : FILE_LEGACY;
     f.encoding = f.kind == FILE_MIXED ? index_of("UTF-8") : f.legacy;
     f.confidence = share_of_best(f, sample.data(), sample.size());
     return f;

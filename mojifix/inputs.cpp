@@ -106,10 +106,12 @@ public:
     }
 
     // The legacy set the text is converted from (registry index), or -1 when it is Unicode:
-    // mojibake in converted text was read in that set.
+    // mojibake in converted text was read in that set (in a mixed file, its UTF-8 lines too:
+    // the set of the file's other lines is the one its writers' tools read text in).
     int32_t mend_page() const {
         int32_t from = Fix.from;
-        if (from == FROM_AUTO) from = decided_.kind == FILE_LEGACY ? decided_.legacy : -1;
+        if (from == FROM_AUTO)
+            from = decided_.kind == FILE_LEGACY || decided_.kind == FILE_MIXED ? decided_.legacy : -1;
         if (from < 0) return -1;
         const int32_t kind = encodings[from].descriptor.kind;
         const bool legacy = kind == CHARCONV_SINGLE_BYTE ||

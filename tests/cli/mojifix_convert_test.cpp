@@ -72,13 +72,21 @@ TEST(mojifix_convert_test, legacy_and_mixed_files_under_auto) {
     ToolResult r = fix({"--from", "auto", legacy});
     EXPECT_EQ(r.out, RUSSIAN) << r.err;
     const std::string french2 = "Une id\xC3\xA9" "e tr\xC3\xA8s na\xC3\xAFve \xC3\xA0 l'\xC3\xA9t\xC3\xA9.\n";
-    // Mojibake among the UTF-8 lines is mended after the conversion, through any set.
+    // Mojibake among the UTF-8 lines is mended after the conversion, through the file's page.
     const std::string garbled = "caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me\n";
     std::string mixed = dir.write("mixed.txt", FRENCH + iconv_to("WINDOWS-1252", french2) + "plain\n" +
                                                    iconv_to("WINDOWS-1252", FRENCH) + garbled);
     EXPECT_EQ(fix({"--from", "auto", mixed}).out,
               FRENCH + french2 + "plain\n" + FRENCH + "caf\xC3\xA9 cr\xC3\xA8me\n");
     EXPECT_EQ(fix({"--detect", mixed}).out.rfind(mixed + ": UTF-8 with Windows-1252 lines (confidence ", 0), 0u);
+    // A Windows-1251 file with a line whose bytes form UTF-8 by chance ("Оё" is CE B8, "θ" in
+    // UTF-8) is one legacy file: that line reads better in the file's page.
+    std::string many;
+    for (int i = 0; i < 60; i++) many += RUSSIAN;
+    const std::string chance_text = many + "\xD0\x9E\xD1\x91\n" + many;
+    std::string chance = dir.write("chance.txt", iconv_to("WINDOWS-1251", chance_text));
+    EXPECT_EQ(fix({"--detect", chance}).out.rfind(chance + ": Windows-1251 (confidence ", 0), 0u);
+    EXPECT_EQ(fix({"--from", "auto", chance}).out, chance_text);
     // A named page converts the whole file, as iconv does.
     std::string latin = dir.write("l.txt", iconv_to("ISO-8859-15", "\xE2\x82\xAC 5\n"));
     EXPECT_EQ(fix({"--from", "iso8859_15", latin}).out, "\xE2\x82\xAC 5\n");
