@@ -133,7 +133,8 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
         uint32_t cp = t.chars[i].cp;
         int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
         if (b >= 0xC2 && b <= 0xF4) any_lead = true;
-        if ((b == 0xC2 || b == 0xC3) && (i + 1 == n || t.chars[i + 1].cp < 0x80)) r.drop_chance = 1;
+        if ((cp == 0xC2 || cp == 0xC3) && b == int32_t(cp) && (i + 1 == n || t.chars[i + 1].cp < 0x80))
+            r.drop_chance = 1;
         u[i] = {cp, b};
     }
     if (!any_lead) return r;

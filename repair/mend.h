@@ -12,8 +12,8 @@ struct MendResult {
     int32_t kept;      // non-ASCII characters kept as they were
     int32_t lost_nbsp; // sequences completed by a 0xA0 that was lost (as a space, or dropped)
     int32_t lossy;     // sequences broken by a lost byte, each now one U+FFFD
-    int32_t drop_chance;  // 1 when a dropped 0xA0 could have followed a 0xC2 or 0xC3 ("Â", "Ã"
-                          // in Windows-1252): one of them before ASCII or at the end
+    int32_t drop_chance;  // 1 when a dropped 0xA0 could have followed a 0xC2 or 0xC3 read as
+                          // "Â" or "Ã" (the Latin-1 pages): one of them before ASCII or at the end
 };
 
 // How a lost no-break space (a 0xA0 continuation byte, as of U+00A0 or of a letter such as "à")
