@@ -181,7 +181,12 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     c.cost = cost;
     c.nsteps = nsteps;
     c.model = int16_t(model);
-    c.latin = uint8_t(text_model_main_script(W.symbols.data(), W.last_symbols) ==
+    // Whether the text is Latin matters only to a mend through a double-byte set (its margin).
+    bool wide = false;
+    for (int32_t i = 0; i < nsteps; i++)
+        wide = wide || east_asian_kind(encodings[steps[i].encoding].descriptor.kind);
+    c.latin = uint8_t(wide &&
+                      text_model_main_script(W.symbols.data(), W.last_symbols) ==
                           text_model_script_latin() &&
                       ascii_letters(text, len) >= 3);
     if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));

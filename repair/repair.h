@@ -32,7 +32,8 @@ struct RepairCandidate {
     int32_t nsteps;   // 0 for the line itself
     int16_t model;    // the text model that fits it best (text_model_name)
     RepairStep steps[REPAIR_MAX_STEPS];
-    uint8_t latin;    // 1 when most of its letters are Latin, three or more of them ASCII
+    uint8_t latin;    // for a mend through a double-byte set: 1 when most of its letters are
+                      // Latin, three or more of them ASCII
 };
 
 // Hundredths of a bit a repair must undercut the line itself by, measured on clean text so that

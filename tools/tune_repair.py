@@ -154,8 +154,8 @@ def main():
                     "on the model trained without it (gen_text_model.py --fold=K)")
     args = ap.parse_args()
     programs = {0: args.mojifix}
-    for spec in args.fold:
-        k, program = spec.split(":", 1)
+    for fold in args.fold:
+        k, program = fold.split(":", 1)
         programs[int(k)] = program
     by_fold = fold_rows(args.corpus, sorted(programs))
     rows = by_fold[0]
