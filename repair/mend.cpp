@@ -25,6 +25,10 @@ thread_local Unit* Units = nullptr;
 thread_local int32_t UnitsCap = 0;
 thread_local MendChar* Chars = nullptr;
 thread_local int32_t CharsCap = 0;
+thread_local int32_t* High = nullptr;
+thread_local int32_t HighCap = 0;
+// The units of the ASCII characters of the text last split stand as they are for every page:
+// they are written once, by mend_prepare.
 
 template <typename T>
 T* room_for(T*& array, int32_t& cap, int32_t n) {
@@ -39,15 +43,23 @@ T* room_for(T*& array, int32_t& cap, int32_t n) {
 
 MendText mend_prepare(const uint8_t* text, int32_t len) {
     MendChar* c = room_for(Chars, CharsCap, len);
-    int32_t n = 0;
+    Unit* u = room_for(Units, UnitsCap, len);
+    int32_t* high = room_for(High, HighCap, len);
+    int32_t n = 0, h = 0;
     for (int32_t i = 0; i < len;) {
+        if (text[i] < 0x80) {
+            c[n] = {i, 1, text[i]};
+            u[n++] = {text[i], text[i]};
+            i++;
+            continue;
+        }
         int32_t used = 1;
-        uint32_t cp = text[i];
-        if (cp >= 0x80) cp = charconv_utf8_decode(text + i, len - i, &used);
+        const uint32_t cp = charconv_utf8_decode(text + i, len - i, &used);
+        high[h++] = n;
         c[n++] = {i, used, cp};
         i += used;
     }
-    return {text, len, c, n};
+    return {text, len, c, n, high, h};
 }
 
 // Reads the UTF-8 sequence starting at unit i whose lead byte is lead; on success returns the
@@ -127,35 +139,55 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
                             uint8_t* out, int32_t nbsp) {
     MendResult r = {-1, 0, 0, 0, 0, 0};
     const int32_t n = t.count;
-    Unit* u = room_for(Units, UnitsCap, n);
+    Unit* u = Units;  // the ASCII units were written by mend_prepare
+    const charconv_sb_tables* tables = page->sb_tables;
+    if (tables != nullptr &&
+        (tables->to_unicode != page->to_unicode || tables->reverse_map != page->reverse_map))
+        tables = nullptr;
     bool any_lead = false;
-    for (int32_t i = 0; i < n; i++) {
-        uint32_t cp = t.chars[i].cp;
-        int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
-        if (b >= 0xC2 && b <= 0xF4) any_lead = true;
-        if ((cp == 0xC2 || cp == 0xC3) && b == int32_t(cp) && (i + 1 == n || t.chars[i + 1].cp < 0x80))
-            r.drop_chance = 1;
+    for (int32_t k = 0; k < t.high_count; k++) {
+        const int32_t i = t.high[k];
+        const uint32_t cp = t.chars[i].cp;
+        int32_t b = -1;
+        if (cp != 0xFFFFFFFFu) {
+            b = tables != nullptr ? charconv_sb_lookup(tables, cp) : charconv_sb_encode_byte(page, cp);
+            if (b < 0 && sloppy && cp <= 0x9F && page->to_unicode[cp] == 0xFFFD) b = int32_t(cp);
+            if (b >= 0xC2 && b <= 0xF4) {
+                any_lead = true;
+                if ((cp == 0xC2 || cp == 0xC3) && b == int32_t(cp) &&
+                    (i + 1 == n || t.chars[i + 1].cp < 0x80))
+                    r.drop_chance = 1;
+            }
+        }
         u[i] = {cp, b};
     }
     if (!any_lead) return r;
     if (page->to_unicode[0xA0] != 0xA0) nbsp = MEND_NBSP_NONE;
-    int32_t o = 0;
-    for (int32_t i = 0; i < n;) {
+    // Only a character that is not ASCII can start a sequence. The text between sequences taken
+    // is copied as it stands, a stretch at a time.
+    int32_t o = 0, copy_from = 0, done = 0;  // done: the first character not yet passed
+    for (int32_t k = 0; k < t.high_count; k++) {
+        const int32_t i = t.high[k];
+        if (i < done) continue;
         if (u[i].byte >= 0xC2 && u[i].byte <= 0xF4) {
             int32_t next = 0;
             uint32_t cp = take_sequence(u, n, i, nbsp, &next, &r.lost_nbsp, &r.lossy);
             if (cp != 0xFFFFFFFFu) {
+                const int32_t at = t.chars[i].at;
+                std::memcpy(out + o, t.text + copy_from, size_t(at - copy_from));
+                o += at - copy_from;
                 o += charconv_utf8_encode(cp, out + o);
+                copy_from = next < n ? t.chars[next].at : t.len;
                 r.repaired++;
-                i = next;
+                done = next;
                 continue;
             }
         }
-        std::memcpy(out + o, t.text + t.chars[i].at, size_t(t.chars[i].len));
-        o += t.chars[i].len;
-        if (u[i].cp >= 0x80) r.kept++;
-        i++;
+        r.kept++;
+        done = i + 1;
     }
+    std::memcpy(out + o, t.text + copy_from, size_t(t.len - copy_from));
+    o += t.len - copy_from;
     if (r.repaired > 0) r.len = o;
     return r;
 }

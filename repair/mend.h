@@ -32,10 +32,12 @@ struct MendText {
     int32_t len;
     const MendChar* chars;
     int32_t count;
+    const int32_t* high;  // the indices of the characters that are not ASCII (bad bytes too)
+    int32_t high_count;
 };
 
 // Splits len bytes of text into characters, in this thread's working memory (valid until the
-// next call on this thread).
+// next call on this thread; mend_single_byte takes only the text last split).
 MendText mend_prepare(const uint8_t* text, int32_t len);
 
 // A single-byte page that is a superset of ASCII. `sloppy` lets the C1 controls U+0080..U+009F

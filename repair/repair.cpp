@@ -31,7 +31,18 @@ struct Work {
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
     std::vector<uint16_t> symbols;  // a text as the model's symbols
     int32_t line_symbols;           // how many the line itself has (its symbols come first)
-    int32_t last_symbols;           // how many the text last priced has
+    // The readings of this line priced so far: several pages often turn a line into the same
+    // text (UTF-8 read as Windows-1252, Latin-1, ISO-8859-15...), priced once.
+    struct Priced {
+        uint64_t hash;
+        int32_t offset, len;          // of its text in priced_text
+        const SearchPage* saved;      // the languages it was priced under (null: all)
+        int32_t cost;                 // TEXT_MODEL_UNIT per bit, under its best model
+        int16_t model;
+        int16_t script;               // its main script
+    };
+    std::vector<Priced> priced;
+    std::vector<uint8_t> priced_text;
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -47,6 +58,22 @@ struct Work {
 };
 thread_local Work W;
 bool FastPath = true;
+
+// A quick hash of a reading's text, eight bytes at a time.
+uint64_t text_hash(const uint8_t* s, int32_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t v = 0;
+    std::memcpy(&v, s + i, size_t(n - i));
+    h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
 
 uint64_t fnv1a(const uint8_t* s, int32_t n) {
     uint64_t h = 1469598103934665603ull;
@@ -72,28 +99,67 @@ int32_t count_ascii(const uint8_t* s, int32_t n) {
     return k;
 }
 
-// The cost of a text under the model that fits it best, in hundredths of a bit;
-// COST_UNBOUNDED when every model prices it above bound (hundredths). A line's own cost is the
-// base its readings are priced from.
-int32_t model_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
-                   const SearchPage* saved = nullptr, bool base = false) {
-    if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
-    const int32_t n = text_model_symbols(text, len, W.symbols.data());
-    W.last_symbols = n;
-    if (base) {
-        text_model_set_base(W.symbols.data(), n);
-        W.line_symbols = n;
-    }
+// The cost of a text under the model that fits it best, in hundredths of a bit, given a score in
+// the model's units; COST_UNBOUNDED (and model -1) when it passes bound (hundredths).
+int32_t bounded_cost(ModelScore s, int32_t bound, int32_t* model) {
     const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
                                                   : bound * TEXT_MODEL_UNIT / 100 + 1;
-    // Legacy text is read under the languages of the page it was saved in.
-    const ModelScore s =
-        saved != nullptr && saved->model_count > 0
-            ? text_model_best_among(W.symbols.data(), n, units, saved->models, saved->model_count)
-            : text_model_best(W.symbols.data(), n, units);
+    if (s.model < 0 || s.cost > units) {
+        *model = -1;
+        return COST_UNBOUNDED;
+    }
     *model = s.model;
-    if (s.model < 0) return COST_UNBOUNDED;
     return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
+}
+
+// The line's own cost, in hundredths of a bit, under the model that fits it best: the base its
+// readings are priced from.
+int32_t line_cost(const uint8_t* text, int32_t len, int32_t* model) {
+    if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
+    const int32_t n = text_model_symbols(text, len, W.symbols.data());
+    text_model_set_base(W.symbols.data(), n);
+    W.line_symbols = n;
+    W.priced.clear();
+    W.priced_text.clear();
+    return bounded_cost(text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED),
+                        COST_UNBOUNDED, model);
+}
+
+// The cost of a reading under the model that fits it best (legacy text under the languages of
+// the page it was saved in), in hundredths of a bit; COST_UNBOUNDED when every model prices it
+// above bound (hundredths). Sets *script to its main script when script is not null.
+int32_t reading_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
+                     int32_t* script, const SearchPage* saved) {
+    const uint64_t h = text_hash(text, len);
+    Work::Priced* found = nullptr;
+    for (Work::Priced& p : W.priced)
+        if (p.hash == h && p.len == len && p.saved == saved &&
+            std::memcmp(W.priced_text.data() + p.offset, text, size_t(len)) == 0) {
+            found = &p;
+            break;
+        }
+    if (found == nullptr || (script != nullptr && found->script < 0)) {
+        if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
+        const int32_t n = text_model_symbols(text, len, W.symbols.data());
+        const int16_t main = script != nullptr
+                                 ? int16_t(text_model_main_script(W.symbols.data(), n))
+                                 : int16_t(-1);
+        if (found != nullptr) {
+            found->script = main;
+        } else {
+            const ModelScore s =
+                saved != nullptr && saved->model_count > 0
+                    ? text_model_best_among(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
+                                            saved->models, saved->model_count)
+                    : text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+            W.priced.push_back({h, int32_t(W.priced_text.size()), len, saved, s.cost,
+                                int16_t(s.model), main});
+            W.priced_text.insert(W.priced_text.end(), text, text + len);
+            found = &W.priced.back();
+        }
+    }
+    if (script != nullptr) *script = found->script;
+    return bounded_cost({found->cost, found->model}, bound, model);
 }
 
 // True when the line's non-ASCII characters, two or more, each stand alone between spaces,
@@ -172,8 +238,13 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     int32_t fixed = steps_cost(steps, nsteps) + extra +
                     (more_ascii > 0 ? more_ascii * PRIOR_NEW_ASCII : 0);
     if (fixed > W.bound) return -1;
-    int32_t model = -1;
-    int32_t cost = model_cost(text, len, W.bound - fixed, &model, saved) + fixed;
+    // Whether the text is Latin matters only to a mend through a double-byte set (its margin).
+    bool wide = false;
+    for (int32_t i = 0; i < nsteps; i++)
+        wide = wide || east_asian_kind(encodings[steps[i].encoding].descriptor.kind);
+    int32_t model = -1, script = -1;
+    int32_t cost =
+        reading_cost(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved) + fixed;
     if (model < 0 || cost > W.bound) return -1;
     RepairCandidate c;
     c.offset = int32_t(W.arena.size());
@@ -181,14 +252,7 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     c.cost = cost;
     c.nsteps = nsteps;
     c.model = int16_t(model);
-    // Whether the text is Latin matters only to a mend through a double-byte set (its margin).
-    bool wide = false;
-    for (int32_t i = 0; i < nsteps; i++)
-        wide = wide || east_asian_kind(encodings[steps[i].encoding].descriptor.kind);
-    c.latin = uint8_t(wide &&
-                      text_model_main_script(W.symbols.data(), W.last_symbols) ==
-                          text_model_script_latin() &&
-                      ascii_letters(text, len) >= 3);
+    c.latin = uint8_t(wide && script == text_model_script_latin() && ascii_letters(text, len) >= 3);
     if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
     W.arena.insert(W.arena.end(), text, text + len);
     W.cands.push_back(c);
@@ -483,7 +547,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     RepairCandidate self = {0, len, 0, 0, -1, {}, 0};
     W.arena.insert(W.arena.end(), line, line + len);
     int32_t model = -1;
-    self.cost = model_cost(line, len, COST_UNBOUNDED, &model, nullptr, true);
+    self.cost = line_cost(line, len, &model);
     self.model = int16_t(model);
     W.cands.push_back(self);
     W.bound = self.cost + LISTING_SLACK;
