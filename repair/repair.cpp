@@ -43,6 +43,11 @@ struct Work {
     };
     std::vector<Priced> priced;
     std::vector<uint8_t> priced_text;
+    int32_t line_units;             // the line's own cost, TEXT_MODEL_UNIT per bit
+    // The line priced in full (every pair under each model), once a reading needs it.
+    bool full_ready;
+    int32_t full_units;
+    std::vector<uint16_t> full_symbols;
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -121,8 +126,24 @@ int32_t line_cost(const uint8_t* text, int32_t len, int32_t* model) {
     W.line_symbols = n;
     W.priced.clear();
     W.priced_text.clear();
-    return bounded_cost(text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED),
-                        COST_UNBOUNDED, model);
+    W.full_ready = false;
+    const ModelScore s = text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+    W.line_units = s.cost;
+    return bounded_cost(s, COST_UNBOUNDED, model);
+}
+
+// A reading of legacy text saved in a page of Latin languages: its gain over the line, both
+// priced in full, taken from the line's own cost (so that it ranks among the other readings).
+ModelScore full_reading_score(const uint16_t* sym, int32_t n, const SearchPage& saved) {
+    if (!W.full_ready) {
+        W.full_symbols.resize(size_t(W.input_len) + 2);
+        const int32_t k = text_model_symbols(W.input, W.input_len, W.full_symbols.data());
+        W.full_units = text_model_full_set_base(W.full_symbols.data(), k).cost;
+        W.full_ready = true;
+    }
+    ModelScore r = text_model_full_best_among(sym, n, saved.models, saved.model_count);
+    if (r.model >= 0) r.cost = std::max(0, W.line_units - (W.full_units - r.cost));
+    return r;
 }
 
 // The cost of a reading under the model that fits it best (legacy text under the languages of
@@ -148,7 +169,9 @@ int32_t reading_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* m
             found->script = main;
         } else {
             const ModelScore s =
-                saved != nullptr && saved->model_count > 0
+                saved != nullptr && saved->latin_languages && saved->model_count > 0
+                    ? full_reading_score(W.symbols.data(), n, *saved)
+                : saved != nullptr && saved->model_count > 0
                     ? text_model_best_among(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
                                             saved->models, saved->model_count)
                     : text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);

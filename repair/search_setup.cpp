@@ -211,6 +211,11 @@ const char* const japanese[] = {"ja", "*Hiragana", "*Katakana", "*Cjk", nullptr}
 const char* const chinese[] = {"zh-Hans", "zh-Hant", "yue-Hans", "yue-Hant", "*Cjk", nullptr};
 const char* const korean[] = {"ko", "*Hangul", "*Cjk", nullptr};
 const char* const thai[] = {"th", "*Thai", nullptr};
+bool latin_list(const char* const* languages) {
+    return languages == central || languages == western || languages == turkish ||
+           languages == baltic;
+}
+
 const struct {
     const char* page;
     const char* const* languages;
@@ -228,8 +233,10 @@ const struct {
 
 void attach_languages(SearchPage& page) {
     page.model_count = 0;
+    page.latin_languages = 0;
     for (const auto& row : page_languages) {
         if (std::strcmp(row.page, page.encoding->name) != 0) continue;
+        page.latin_languages = latin_list(row.languages);
         for (const char* const* name = row.languages; *name != nullptr && page.model_count < 24;
              name++) {
             int32_t m = text_model_find(*name);
@@ -269,7 +276,7 @@ void search_pages_setup() {
             charconv_init_reverse_maps(&d, 1);
         SearchPage p = {int16_t(i), uint8_t(d.kind == CHARCONV_SINGLE_BYTE),
                         uint8_t(std::strncmp(d.name, "Windows-125", 11) == 0), accident_prior(&d),
-                        &d, {}, 0};
+                        &d, {}, 0, 0};
         attach_languages(p);
         if (d.kind != CHARCONV_UTF8) Pages.decode[Pages.decode_count++] = p;
         bool mendable = (p.single_byte && ascii_superset(d)) || east_asian_kind(d.kind);

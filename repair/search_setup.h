@@ -16,6 +16,10 @@ struct SearchPage {
     // under them alone), or none for a page of no particular languages.
     uint16_t models[24];
     int32_t model_count;
+    // 1 when those are languages written in Latin letters: a reading of legacy text saved in the
+    // page is priced in full (text_model_full_best_among), the words around its letters telling
+    // the language.
+    uint8_t latin_languages;
 };
 
 struct SearchPages {

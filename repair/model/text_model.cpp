@@ -365,19 +365,21 @@ thread_local PairRows Rows;
 
 // A text priced under every model at once: its pairs of two ASCII symbols under the shared
 // model, and its other pairs (where the models differ) under each model.
+// Priced in full, every pair is priced under each model, the ASCII ones too (shared stays 0).
 struct Totals {
     int32_t shared;
     uint32_t own[ROW];
+    bool full;
 
     void add(uint32_t a, uint32_t b) {
-        if (T.ascii[a] & T.ascii[b]) {
+        if (!full && (T.ascii[a] & T.ascii[b])) {
             shared += ascii_pair_cost(a, b);
             return;
         }
         add_row(own, Rows.get(a, b));
     }
     void remove(uint32_t a, uint32_t b) {
-        if (T.ascii[a] & T.ascii[b]) {
+        if (!full && (T.ascii[a] & T.ascii[b])) {
             shared -= ascii_pair_cost(a, b);
             return;
         }
@@ -391,26 +393,28 @@ struct Totals {
 };
 
 // The totals of the last text kept as the base (per thread): a text near it is priced from
-// them, through the pairs where the two differ (see price).
+// them, through the pairs where the two differ (see price). One base for each way of pricing.
 struct Base {
     std::vector<uint16_t> sym;
     Totals totals;
 };
 thread_local Base Near;
+thread_local Base NearFull;
 thread_local Totals Work;
 
 // The totals of a text into Work: from the base when the text is near it, else pair by pair.
 // Near means as many symbols with few of them changed (a legacy reading changes characters in
 // place), or one stretch replaced in the middle (a mended run: what comes before and after it is
 // the base's).
-void price(const uint16_t* sym, int32_t count) {
-    const int32_t base_count = int32_t(Near.sym.size());
-    const uint16_t* base = Near.sym.data();
+void price(const uint16_t* sym, int32_t count, const Base& near = Near) {
+    const int32_t base_count = int32_t(near.sym.size());
+    const uint16_t* base = near.sym.data();
+    Work.full = near.totals.full;
     if (count == base_count) {
         int32_t changed = 0;
         for (int32_t i = 0; i < count; i++) changed += sym[i] != base[i];
         if (changed * 4 <= count) {
-            Work = Near.totals;
+            Work = near.totals;
             for (int32_t i = 1; i < count; i++)
                 if (sym[i - 1] != base[i - 1] || sym[i] != base[i]) {
                     Work.remove(base[i - 1], base[i]);
@@ -430,7 +434,7 @@ void price(const uint16_t* sym, int32_t count) {
         const int32_t old_pairs = base_count - tail - std::max(1, head) + 1;
         const int32_t new_pairs = count - tail - std::max(1, head) + 1;
         if ((old_pairs + new_pairs) * 2 <= count) {
-            Work = Near.totals;
+            Work = near.totals;
             for (int32_t i = std::max(1, head); i <= base_count - tail && i < base_count; i++)
                 Work.remove(base[i - 1], base[i]);
             for (int32_t i = std::max(1, head); i <= count - tail && i < count; i++)
@@ -486,10 +490,10 @@ int32_t text_model_find(const char* name) {
     return -1;
 }
 
-ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
-                                 const uint16_t* models, int32_t n) {
+namespace {
+// The best of the models for the totals in Work.
+ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
     ModelScore r = {bound + 1, -1};
-    price(sym, count);
     for (int32_t k = 0; k < n; k++) {
         const int32_t m = models[k];
         const int64_t c = int64_t(Work.shared) + Work.own[m] + T.prior[m];
@@ -501,6 +505,28 @@ ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bou
     }
     return r;
 }
+}  // namespace
+
+ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
+                                 const uint16_t* models, int32_t n) {
+    price(sym, count);
+    return best_of_work(bound, models, n);
+}
+
+ModelScore text_model_full_best_among(const uint16_t* sym, int32_t count, const uint16_t* models,
+                                      int32_t n) {
+    price(sym, count, NearFull);
+    return best_of_work(TEXT_MODEL_UNBOUNDED, models, n);
+}
+
+ModelScore text_model_full_set_base(const uint16_t* sym, int32_t count) {
+    NearFull.sym.assign(sym, sym + count);
+    NearFull.totals.full = true;
+    NearFull.totals.add_up(sym, count);
+    Work = NearFull.totals;
+    const std::vector<uint16_t>& all = T.by_script[L::SCRIPT_COMMON];
+    return best_of_work(TEXT_MODEL_UNBOUNDED, all.data(), int32_t(all.size()));
+}
 
 ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
     const ModelList list = text_model_candidates(text_model_main_script(sym, count));
@@ -509,5 +535,6 @@ ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
 
 void text_model_set_base(const uint16_t* sym, int32_t count) {
     Near.sym.assign(sym, sym + count);
+    Near.totals.full = false;
     Near.totals.add_up(sym, count);
 }

@@ -84,3 +84,14 @@ ModelScore text_model_best(const uint16_t* symbols, int32_t count, int32_t bound
 // pairs where they differ: readings that change a few characters of a line in place, or replace
 // one stretch of it. Much quicker, and the same costs.
 void text_model_set_base(const uint16_t* symbols, int32_t count);
+
+// Pricing in full: every pair under each model's own costs, the pairs of two ASCII characters
+// too, so that the words around a few letters tell the language. Legacy text of one Latin page
+// shown as another changes a letter or two in a line of the same words, and only the language of
+// those words tells the readings apart. Keeps the text (per thread) as the base of the next
+// calls and returns its cost under the best of all models (with their priors): a reading priced
+// among some of them never gains more than the pairs it changed.
+ModelScore text_model_full_set_base(const uint16_t* symbols, int32_t count);
+// A text near that base, priced in full, under the best of the given models (with its prior).
+ModelScore text_model_full_best_among(const uint16_t* symbols, int32_t count,
+                                      const uint16_t* models, int32_t n);

@@ -62,6 +62,17 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"legacy shown as legacy",
          "\xC3\x8A\xC3\xA1\xC3\xAB\xC3\xA7\xC3\xAC\xC3\x9D\xC3\xB1\xC3\xA1 \xC3\xAA\xC3\xBC\xC3\xB3\xC3\xAC\xC3\xA5",
          "Καλημέρα κόσμε", "encode Windows-1252, decode Windows-1253"},
+        // Latin pages shown as one another: a letter or two differ, and the words around them
+        // (their ASCII letters too) tell the language.
+        {"Central European page shown as Western",
+         "Dobr\xC3\xBD den, jak se m\xC3\xA1te? D\xC3\xACkuji, m\xC3\xA1m se dob\xC3\xB8" "e.",
+         "Dobrý den, jak se máte? Děkuji, mám se dobře.", "encode Windows-1252, decode Windows-1250"},
+        {"Turkish page shown as Western", "Bu i\xC3\xBElem geri al\xC3\xBDnamaz",
+         "Bu işlem geri alınamaz", "encode Windows-1252, decode Windows-1254"},
+        {"Baltic page shown as Western", "Nepavyko i\xC3\xB0saugoti pakeitim\xC3\xB8",
+         "Nepavyko išsaugoti pakeitimų", "encode Windows-1252, decode Windows-1257"},
+        {"ISO-8859-2 shown as Western", "Poku\xC2\xB9" "aj ponovno kasnije", "Pokušaj ponovno kasnije",
+         "encode Windows-1252, decode ISO-8859-2"},
         {"raw legacy bytes", "caf\xE9 cr\xE8me", "café crème", "decode Windows-1252"},
         {"raw UTF-8 with legacy bytes", "na\xC3\xAFve caf\xE9", "naïve café", "decode Windows-1252"},
         // U+0081 stands for the byte 0x81 that Windows-1252 leaves undefined (Á is C3 81).

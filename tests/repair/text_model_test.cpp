@@ -131,13 +131,14 @@ struct Reference {
         return false;
     }
 
-    int64_t cost(uint32_t model, const std::vector<uint16_t>& s) const {
+    // Pairs of two ASCII symbols go to the shared model, unless the text is priced in full.
+    int64_t cost(uint32_t model, const std::vector<uint16_t>& s, bool full = false) const {
         uint32_t shared = 0;
         while (std::strcmp(models[shared].name, L::ASCII_MODEL) != 0) shared++;
         int64_t total = 0;
         for (size_t i = 1; i < s.size(); i++) {
             const uint32_t a = s[i - 1], b = s[i];
-            const uint32_t m = ascii(a) && ascii(b) ? shared : model;
+            const uint32_t m = !full && ascii(a) && ascii(b) ? shared : model;
             if (b == L::BAD_SYMBOL) {
                 total += TEXT_MODEL_BAD_COST;
                 continue;
@@ -239,6 +240,25 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
                                                       ref.prior(near_list.models[k]));
             ASSERT_EQ(text_model_best(v->data(), int32_t(v->size()), TEXT_MODEL_UNBOUNDED).cost, near_least)
                 << "seed " << seed << ": near " << text;
+        }
+        // Priced in full: the text (the base) under the best of all models, and the texts near
+        // it under the best of a few.
+        int64_t full_least = INT64_MAX;
+        for (int32_t m = 0; m < text_model_count(); m++)
+            full_least = std::min(full_least, ref.cost(uint32_t(m), want, true) + ref.prior(uint32_t(m)));
+        ASSERT_EQ(text_model_full_set_base(got.data(), int32_t(got.size())).cost, full_least)
+            << "seed " << seed << ": " << text;
+        std::vector<uint16_t> few;
+        for (int32_t k = 0; k < 4; k++) few.push_back(uint16_t(rng() % uint32_t(text_model_count())));
+        for (const std::vector<uint16_t>* v : {&near, &grown, &shrunk}) {
+            int64_t few_least = INT64_MAX;
+            for (const uint16_t m : few)
+                few_least = std::min(few_least, ref.cost(m, *v, true) + ref.prior(m));
+            ASSERT_EQ(text_model_full_best_among(v->data(), int32_t(v->size()), few.data(),
+                                                 int32_t(few.size()))
+                          .cost,
+                      few_least)
+                << "seed " << seed << ": in full, near " << text;
         }
     }
 }
