@@ -96,11 +96,12 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
         if (b < 0x80 || b > 0xBF) {
             // A 0xA0 byte lost on the way (Windows-1252 shows it as a no-break space): turned
             // into a plain space (taken for it), anywhere in the sequence; or, the 0xA0 of U+00A0
-            // or "à", dropped before the ASCII that followed (which stays).
+            // or "à", dropped before the ASCII or the next sequence that followed (which stays).
             if (nbsp == MEND_NBSP_NONE) return 0xFFFFFFFFu;
             if (nbsp == MEND_NBSP_SPACE && u[j].cp != ' ') return 0xFFFFFFFFu;
             if (nbsp == MEND_NBSP_DROPPED) {
-                if (need != 1 || (lead != 0xC2 && lead != 0xC3) || u[j].cp >= 0x80)
+                if (need != 1 || (lead != 0xC2 && lead != 0xC3) ||
+                    (u[j].cp >= 0x80 && (b < 0xC2 || b > 0xF4)))
                     return 0xFFFFFFFFu;
                 j--;
             }
@@ -152,16 +153,19 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
         if (cp != 0xFFFFFFFFu) {
             b = tables != nullptr ? charconv_sb_lookup(tables, cp) : charconv_sb_encode_byte(page, cp);
             if (b < 0 && sloppy && cp <= 0x9F && page->to_unicode[cp] == 0xFFFD) b = int32_t(cp);
-            if (b >= 0xC2 && b <= 0xF4) {
-                any_lead = true;
-                if ((cp == 0xC2 || cp == 0xC3) && b == int32_t(cp) &&
-                    (i + 1 == n || t.chars[i + 1].cp < 0x80))
-                    r.drop_chance = 1;
-            }
+            any_lead = any_lead || (b >= 0xC2 && b <= 0xF4);
         }
         u[i] = {cp, b};
     }
     if (!any_lead) return r;
+    // "Â" or "Ã" (0xC2, 0xC3) before ASCII, before another lead byte or at the end: its 0xA0
+    // may have been dropped.
+    for (int32_t k = 0; k < t.high_count && !r.drop_chance; k++) {
+        const int32_t i = t.high[k];
+        if ((u[i].cp == 0xC2 || u[i].cp == 0xC3) && u[i].byte == int32_t(u[i].cp) &&
+            (i + 1 == n || u[i + 1].byte < 0x80 || (u[i + 1].byte >= 0xC2 && u[i + 1].byte <= 0xF4)))
+            r.drop_chance = 1;
+    }
     if (page->to_unicode[0xA0] != 0xA0) nbsp = MEND_NBSP_NONE;
     // Only a character that is not ASCII can start a sequence. The text between sequences taken
     // is copied as it stands, a stretch at a time.

@@ -13,12 +13,14 @@ struct MendResult {
     int32_t lost_nbsp; // sequences completed by a 0xA0 that was lost (as a space, or dropped)
     int32_t lossy;     // sequences broken by a lost byte, each now one U+FFFD
     int32_t drop_chance;  // 1 when a dropped 0xA0 could have followed a 0xC2 or 0xC3 read as
-                          // "Â" or "Ã" (the Latin-1 pages): one of them before ASCII or at the end
+                          // "Â" or "Ã" (the Latin-1 pages): one of them before ASCII, before a
+                          // lead byte or at the end
 };
 
 // How a lost no-break space (a 0xA0 continuation byte, as of U+00A0 or of a letter such as "à")
 // shows in the text: not at all, as a plain space, or (after 0xC2 or 0xC3: U+00A0 and "à", the
-// ones people lose) dropped, before the word space or whatever ASCII followed, or at the end.
+// ones people lose) dropped, before the word space or whatever ASCII followed, before the next
+// sequence's lead byte, or at the end.
 enum : int32_t { MEND_NBSP_NONE = 0, MEND_NBSP_SPACE = 1, MEND_NBSP_DROPPED = 2 };
 
 // A text split into characters once, for mending it in many pages.

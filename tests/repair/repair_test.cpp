@@ -86,6 +86,11 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         // The 0xA0 of "à" dropped, before a space and before a letter.
         {"lost 0xA0 dropped", "Andr\xC3\x83\xC2\xB2 l\xC3\x83 domani con la mia prim\xC3\x83ria amica",
          "Andrò là domani con la mia primària amica", "encode Windows-1252"},
+        // ... and before the next sequence (a no-break space between two Cyrillic words).
+        {"lost 0xA0 dropped before a sequence",
+         "\xC3\x90\xC5\xB8\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5"
+         "\xC3\x91\xE2\x80\x9A\xC3\x82\xC3\x90\xC2\xBC\xC3\x90\xC2\xB8\xC3\x91\xE2\x82\xAC",
+         "Привет\xC2\xA0мир", "encode Windows-1252"},
         // ठ is E0 A4 A0: its last byte, shown as a no-break space, became a space.
         {"lost 0xA0 inside a three-byte sequence",
          "\xC3\xA0\xC2\xA4 \xC3\xA0\xC2\xA5\xE2\x82\xAC\xC3\xA0\xC2\xA4\xE2\x80\xA2 \xC3\xA0"
