@@ -37,6 +37,7 @@ struct Work {
         uint64_t hash;
         int32_t offset, len;          // of its text in priced_text
         const SearchPage* saved;      // the languages it was priced under (null: all)
+        uint8_t pricing;              // a Pricing
         int32_t cost;                 // TEXT_MODEL_UNIT per bit, under its best model
         int16_t model;
         int16_t script;               // its main script
@@ -132,16 +133,29 @@ int32_t line_cost(const uint8_t* text, int32_t len, int32_t* model) {
     return bounded_cost(s, COST_UNBOUNDED, model);
 }
 
-// A reading of legacy text saved in a page of Latin languages: its gain over the line, both
-// priced in full, taken from the line's own cost (so that it ranks among the other readings).
-ModelScore full_reading_score(const uint16_t* sym, int32_t n, const SearchPage& saved) {
+// How a reading is priced: by its best model, the pairs of two ASCII characters shared by all
+// models; or in full, every pair under the model's own costs, where a few letters of one Latin
+// alphabet or another differ and only the language of the words around them tells which reads
+// better (legacy text of a Latin page shown as another, raw bytes of some page).
+enum Pricing : uint8_t { PRICE_SHARED = 0, PRICE_FULL = 1 };
+
+// A reading priced in full, under the best of the models (all when none are given): its gain
+// over the line, both priced in full, taken from the line's own cost, so that it ranks among the
+// other readings.
+ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
+                              int32_t count) {
     if (!W.full_ready) {
         W.full_symbols.resize(size_t(W.input_len) + 2);
         const int32_t k = text_model_symbols(W.input, W.input_len, W.full_symbols.data());
         W.full_units = text_model_full_set_base(W.full_symbols.data(), k).cost;
         W.full_ready = true;
     }
-    ModelScore r = text_model_full_best_among(sym, n, saved.models, saved.model_count);
+    if (count == 0) {
+        const ModelList all = text_model_candidates(text_model_script_common());
+        models = all.models;
+        count = all.count;
+    }
+    ModelScore r = text_model_full_best_among(sym, n, models, count);
     if (r.model >= 0) r.cost = std::max(0, W.line_units - (W.full_units - r.cost));
     return r;
 }
@@ -150,11 +164,11 @@ ModelScore full_reading_score(const uint16_t* sym, int32_t n, const SearchPage& 
 // the page it was saved in), in hundredths of a bit; COST_UNBOUNDED when every model prices it
 // above bound (hundredths). Sets *script to its main script when script is not null.
 int32_t reading_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
-                     int32_t* script, const SearchPage* saved) {
+                     int32_t* script, const SearchPage* saved, Pricing pricing) {
     const uint64_t h = text_hash(text, len);
     Work::Priced* found = nullptr;
     for (Work::Priced& p : W.priced)
-        if (p.hash == h && p.len == len && p.saved == saved &&
+        if (p.hash == h && p.len == len && p.saved == saved && p.pricing == pricing &&
             std::memcmp(W.priced_text.data() + p.offset, text, size_t(len)) == 0) {
             found = &p;
             break;
@@ -168,14 +182,15 @@ int32_t reading_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* m
         if (found != nullptr) {
             found->script = main;
         } else {
+            const int32_t listed = saved != nullptr ? saved->model_count : 0;
             const ModelScore s =
-                saved != nullptr && saved->latin_languages && saved->model_count > 0
-                    ? full_reading_score(W.symbols.data(), n, *saved)
-                : saved != nullptr && saved->model_count > 0
-                    ? text_model_best_among(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
-                                            saved->models, saved->model_count)
-                    : text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
-            W.priced.push_back({h, int32_t(W.priced_text.size()), len, saved, s.cost,
+                pricing == PRICE_FULL
+                    ? full_reading_score(W.symbols.data(), n, listed ? saved->models : nullptr,
+                                         listed)
+                : listed > 0 ? text_model_best_among(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
+                                                     saved->models, listed)
+                             : text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+            W.priced.push_back({h, int32_t(W.priced_text.size()), len, saved, pricing, s.cost,
                                 int16_t(s.model), main});
             W.priced_text.insert(W.priced_text.end(), text, text + len);
             found = &W.priced.back();
@@ -251,7 +266,8 @@ int32_t steps_cost(const RepairStep* steps, int32_t n) {
 // Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
 // W.cands, or -1.
 int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
-                      int32_t extra, const SearchPage* saved = nullptr) {
+                      int32_t extra, const SearchPage* saved = nullptr,
+                      Pricing pricing = PRICE_SHARED) {
     if (len <= 0) return -1;
     if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return -1;
     if (!W.input_ascii && all_ascii(text, len)) return -1;
@@ -267,7 +283,8 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
         wide = wide || east_asian_kind(encodings[steps[i].encoding].descriptor.kind);
     int32_t model = -1, script = -1;
     int32_t cost =
-        reading_cost(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved) + fixed;
+        reading_cost(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing) +
+        fixed;
     if (model < 0 || cost > W.bound) return -1;
     RepairCandidate c;
     c.offset = int32_t(W.arena.size());
@@ -458,7 +475,8 @@ void legacy_pairs() {
         int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
         if (m <= 0) continue;
         RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
-        add_candidate(W.out.data(), m, st, 2, 0, &saved);
+        add_candidate(W.out.data(), m, st, 2, 0, &saved,
+                      saved.latin_languages ? PRICE_FULL : PRICE_SHARED);
     }
 }
 
@@ -466,8 +484,8 @@ int32_t raw_decode_discount(int32_t accident) {
     return accident <= PRIOR_RAW_LEVEL ? accident - accident / 4 : 0;
 }
 
-// Raw bytes read in each encoding, and further layers from the cheapest few readings that still
-// hold non-ASCII text.
+// Raw bytes read in each encoding (priced in full: the pages of Latin text differ in a few
+// letters), and further layers from the cheapest few readings that still hold non-ASCII text.
 void decode_all() {
     const int32_t extra = W.input_utf8 ? PRIOR_DECODE_UTF8 : 0;
     Cheapest next;
@@ -480,7 +498,7 @@ void decode_all() {
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it.
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
-        int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw);
+        int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw, nullptr, PRICE_FULL);
         if (k < 0 || W.input_utf8 || all_ascii(W.out.data(), n)) continue;
         next.offer(k);
     }

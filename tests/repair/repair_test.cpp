@@ -74,6 +74,8 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"ISO-8859-2 shown as Western", "Poku\xC2\xB9" "aj ponovno kasnije", "Pokušaj ponovno kasnije",
          "encode Windows-1252, decode ISO-8859-2"},
         {"raw legacy bytes", "caf\xE9 cr\xE8me", "café crème", "decode Windows-1252"},
+        // 0xE0 is "à" in Windows-1252 and "ą" in Windows-1257: the word is Lithuanian.
+        {"raw bytes of a Baltic page", "Klaid\xE0", "Klaidą", "decode Windows-1257"},
         {"raw UTF-8 with legacy bytes", "na\xC3\xAFve caf\xE9", "naïve café", "decode Windows-1252"},
         // U+0081 stands for the byte 0x81 that Windows-1252 leaves undefined (Á is C3 81).
         {"sloppy Windows page", "\xC3\x83\xC2\x81gua", "Água", "encode Windows-1252"},
