@@ -659,10 +659,15 @@ int32_t repair_margin(const RepairCandidate& c) {
     // Windows-1252 text read as Latin-1 leaves C1 controls, which clean text never holds: their
     // reading weighs as mending does.
     static const int32_t latin1 = encoding_index("ISO-8859-1"),
-                         windows_1252 = encoding_index("Windows-1252");
-    if (c.nsteps == 2 && c.steps[0].op == OP_ENCODE && c.steps[0].encoding == latin1 &&
-        c.steps[1].op == OP_DECODE && c.steps[1].encoding == windows_1252)
-        return REPAIR_MARGIN_MEND;
+                         windows_1252 = encoding_index("Windows-1252"),
+                         dos_mac[3] = {encoding_index("CP437"), encoding_index("CP850"),
+                                       encoding_index("MacRoman")};
+    if (c.nsteps == 2 && c.steps[0].op == OP_ENCODE && c.steps[1].op == OP_DECODE) {
+        const int32_t saved = c.steps[1].encoding;
+        if (c.steps[0].encoding == latin1 && saved == windows_1252) return REPAIR_MARGIN_MEND;
+        if (saved == dos_mac[0] || saved == dos_mac[1] || saved == dos_mac[2])
+            return REPAIR_MARGIN_DOS_MAC;
+    }
     bool wide = false;
     for (int32_t i = 0; i < c.nsteps; i++) {
         if (c.steps[i].op != OP_ENCODE) return REPAIR_MARGIN;

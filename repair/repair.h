@@ -40,13 +40,17 @@ struct RepairCandidate {
 // none of it changes (tools/tune_repair.py): mending UTF-8 that was read in a wrong set (every
 // step writes the text back into a set) through single-byte sets; the same through a double-byte
 // set (GBK, Big5, Shift_JIS, EUC-KR...) into Latin text (three ASCII letters or more), where the
-// ideographs or syllables of the accident stand out among Latin words; through a double-byte set into any other text, where a
-// few rare ideographs can read as a short word of an alphabet; and every other reading (legacy
-// text shown in another page, raw bytes), which clean text meets more often. The C1 controls of
-// Windows-1252 text read as Latin-1 are read back with the first margin.
+// ideographs or syllables of the accident stand out among Latin words; through a double-byte
+// set into any other text, where a few rare ideographs can read as a short word of an alphabet;
+// legacy text of a DOS or Mac Western page (CP437, CP850, MacRoman) shown as another page, whose
+// letters stand where Windows-1252 has a no-break space, quotes and dashes, so that clean text
+// reads as such more often; and every other reading (legacy text shown in another page, raw
+// bytes). The C1 controls of Windows-1252 text read as Latin-1 are read back with the first
+// margin.
 constexpr int32_t REPAIR_MARGIN_MEND = REPAIR_DECISION_MARGIN_MEND;
 constexpr int32_t REPAIR_MARGIN_MEND_WIDE_LATIN = REPAIR_DECISION_MARGIN_MEND_WIDE_LATIN;
 constexpr int32_t REPAIR_MARGIN_MEND_WIDE = REPAIR_DECISION_MARGIN_MEND_WIDE;
+constexpr int32_t REPAIR_MARGIN_DOS_MAC = REPAIR_DECISION_MARGIN_DOS_MAC;
 constexpr int32_t REPAIR_MARGIN = REPAIR_DECISION_MARGIN;
 
 // The margin of a repair's kind.

@@ -66,11 +66,14 @@ def dev_rows(corpus):
     return fold_rows(corpus, [0])[0]
 
 
-MEND, LATIN, WIDE, OTHER = "mend", "latin", "wide", "other"
-KINDS = (MEND, LATIN, WIDE, OTHER)
+MEND, LATIN, WIDE, DOS_MAC, OTHER = "mend", "latin", "wide", "dosmac", "other"
+KINDS = (MEND, LATIN, WIDE, DOS_MAC, OTHER)
 SCRIPT_LATIN = gen_text_model.SCRIPT_WORDS.index("LATIN")
 # The East Asian double-byte sets: mending through one of them has its own margin.
 DOUBLE_BYTE = {"GBK", "GB18030", "GB2312", "Big5", "Shift_JIS", "EUC-JP", "EUC-KR"}
+# The DOS and Mac Western pages, whose letters stand where Windows-1252 has a no-break space,
+# quotes, dashes and signs: text saved in them and shown as another page has its own margin.
+DOS_MAC_PAGES = {"CP437", "CP850", "MacRoman"}
 
 
 def kind_of(steps, text):
@@ -78,12 +81,16 @@ def kind_of(steps, text):
     byte sets only), LATIN (a double-byte one, into text whose letters are mostly Latin, three
     or more of them ASCII) or WIDE
     (a double-byte one, into any other text); MEND too for the C1 controls of Windows-1252 text
-    read as Latin-1; OTHER for any other reading."""
+    read as Latin-1; DOS_MAC for text of a DOS or Mac Western page shown as another page; OTHER
+    for any other reading."""
     if not steps:
         return None
+    ops = [(s["op"], s["enc"]) for s in steps]
     # Windows-1252 text read as Latin-1 (C1 controls, which clean text never holds): as mending.
-    if [(s["op"], s["enc"]) for s in steps] == [("encode", "ISO-8859-1"), ("decode", "Windows-1252")]:
+    if ops == [("encode", "ISO-8859-1"), ("decode", "Windows-1252")]:
         return MEND
+    if len(ops) == 2 and ops[0][0] == "encode" and ops[1][0] == "decode" and ops[1][1] in DOS_MAC_PAGES:
+        return DOS_MAC
     if any(s["op"] != "encode" for s in steps):
         return OTHER
     if not any(s["enc"] in DOUBLE_BYTE for s in steps):
@@ -183,6 +190,7 @@ def main():
     rooms = {k: HEADROOM if every_fold else room(v) for k, v in clean_gain.items()}
     margins = {k: max(tops[k] + rooms[k], 100) for k in tops}
     margins[OTHER] = max(margins[OTHER], margins[MEND])
+    margins[DOS_MAC] = max(margins[DOS_MAC], margins[MEND])
 
     def repaired(m):
         ok = {}
@@ -199,6 +207,7 @@ def main():
             m[kind] = t
             if kind == MEND:
                 m[OTHER] = max(m[OTHER], t)
+                m[DOS_MAC] = max(m[DOS_MAC], t)
             changed = sum(1 for g, _, _ in clean_gain[kind] if g >= t)
             rep = sum(sum(v) for v in repaired(m).values())
             rows_out.append(f"//   {t / 100:7.2f} bits: {changed:5d} of {clean_count} clean lines "
@@ -220,27 +229,30 @@ def main():
 //
 // The largest gain of a clean line: mending UTF-8 read in a wrong single-byte set
 // {tops[MEND] / 100:.2f} bits, in a double-byte set {tops[LATIN] / 100:.2f} bits into Latin text and {tops[WIDE] / 100:.2f} bits into
-// other text; other readings (legacy text shown in another page, raw bytes) {tops[OTHER] / 100:.2f} bits.
+// other text; legacy text of a DOS or Mac Western page shown as another {tops[DOS_MAC] / 100:.2f} bits; other
+// readings (legacy text shown in another page, raw bytes) {tops[OTHER] / 100:.2f} bits.
 // Room: {room_text}
-// (the margin of other readings at least that of mending).
+// (the margins of legacy readings at least that of mending).
 """ + "".join(f"""// Margin for {name}, the others as below; clean lines changed through it, garbled lines repaired:
 """ + "\n".join(curves[k]) + "\n" for k, name in (
         (MEND, "mending through single-byte sets"),
         (LATIN, "mending through double-byte sets into Latin text"),
         (WIDE, "mending through double-byte sets into other text"),
+        (DOS_MAC, "legacy text of a DOS or Mac Western page shown as another"),
         (OTHER, "other readings"))) + f"""#pragma once
 
 #include <cstdint>
 
 // Hundredths of a bit a repair must undercut the line itself by: mending UTF-8 read in a wrong
-// single-byte set, in a double-byte set into Latin text and into other text, and any other
-// reading.
+// single-byte set, in a double-byte set into Latin text and into other text, legacy text of a
+// DOS or Mac Western page shown as another page, and any other reading.
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND = {margins[MEND]};
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE_LATIN = {margins[LATIN]};
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE = {margins[WIDE]};
+constexpr int32_t REPAIR_DECISION_MARGIN_DOS_MAC = {margins[DOS_MAC]};
 constexpr int32_t REPAIR_DECISION_MARGIN = {margins[OTHER]};
 """
-    print("\n".join(curves[MEND] + curves[WIDE] + curves[OTHER]), file=sys.stderr)
+    print("\n".join(curves[MEND] + curves[WIDE] + curves[DOS_MAC] + curves[OTHER]), file=sys.stderr)
     for path, ok in sorted(repaired(margins).items()):
         print(f"  {path:28s} {sum(ok):4d}/{len(ok):4d}", file=sys.stderr)
     if args.check:

@@ -177,7 +177,7 @@ TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
 // its own.
 TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     static_assert(REPAIR_MARGIN_MEND > 0 && REPAIR_MARGIN_MEND_WIDE > 0 &&
-                  REPAIR_MARGIN >= REPAIR_MARGIN_MEND);
+                  REPAIR_MARGIN >= REPAIR_MARGIN_MEND && REPAIR_MARGIN_DOS_MAC >= REPAIR_MARGIN_MEND);
     const int16_t latin = int16_t(encoding_index("Windows-1252")), gbk = int16_t(encoding_index("GBK"));
     ASSERT_GE(latin, 0);
     ASSERT_GE(gbk, 0);
@@ -191,6 +191,11 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     auto c1 = [&](int32_t cost) {
         RepairCandidate c = reading(cost, {OP_ENCODE, OP_DECODE});
         c.steps[0].encoding = int16_t(encoding_index("ISO-8859-1"));
+        return c;
+    };
+    auto dos_mac = [&](int32_t cost, const char* saved) {
+        RepairCandidate c = reading(cost, {OP_ENCODE, OP_DECODE});
+        c.steps[1].encoding = int16_t(encoding_index(saved));
         return c;
     };
     const int32_t line = 10000;
@@ -216,6 +221,11 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
         // ... into Latin text, which has its own margin.
         {{reading(line - REPAIR_MARGIN_MEND_WIDE_LATIN, {OP_ENCODE}, gbk, 1)}, 1},
         {{reading(line - REPAIR_MARGIN_MEND_WIDE_LATIN + 1, {OP_ENCODE}, gbk, 1)}, 0},
+        // Text of a DOS or Mac Western page shown as Windows-1252 has its own margin.
+        {{dos_mac(line - REPAIR_MARGIN_DOS_MAC, "CP437")}, 1},
+        {{dos_mac(line - REPAIR_MARGIN_DOS_MAC + 1, "CP850")}, 0},
+        {{dos_mac(line - REPAIR_MARGIN_DOS_MAC, "MacRoman")}, 1},
+        {{dos_mac(line - REPAIR_MARGIN_DOS_MAC + 1, "MacRoman")}, 0},
         // C1 controls read back as Windows-1252: the single-byte margin too.
         {{c1(line - REPAIR_MARGIN_MEND)}, 1},
         {{c1(line - REPAIR_MARGIN_MEND + 1)}, 0},
