@@ -8,15 +8,17 @@ the training part are measured too, each by a program built on a model trained w
 largest clean gain of four times as many unseen lines is a far surer bound than one slice's.
 
 A repair replaces a line only when it costs at least a margin less than the line itself. There
-are four margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
+are five margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
 the text back into a set), the same through a double-byte set into Latin text (most of the
-reading's letters Latin, three or more ASCII) and into other text, and a wider one for every other
-reading (text of one legacy page shown as another, raw bytes), which clean text meets more
-often. Each is set above the largest gain a clean line shows through a reading of its kind, so
-that none of them changes. With every fold measured, the clean lines are four times the held-out
-part and the room above the largest gain is one bit; with fewer, the room is what the largest
-gain grew by when the text doubled (the clean lines split in two halves by a hash of the line:
-by how much the larger half-maximum passed the smaller), plus a bit. The curves of repairs won
+reading's letters Latin, three or more ASCII) and into other text, legacy text of a DOS or Mac
+Western page shown as another page, and every other reading (text of one legacy page shown as
+another, raw bytes). Each is set above the largest gain a clean line shows through a reading of
+its kind, so that none of them changes. With every fold measured, the clean lines are four times
+the held-out part, and the room above the largest gain is how much the fold that holds it raised
+it over the largest of the other folds, plus a bit (a lone outlier leaves as much room again
+above itself); with fewer, the room is what the largest gain grew by when the text doubled (the
+clean lines split in two halves by a hash of the line: by how much the larger half-maximum passed
+the smaller), plus a bit. The curves of repairs won
 (garbled lines of the calibration slice, through bench/garble.py, whose chosen repair is the
 original) against clean lines changed are printed, and written into the header's banner.
 
@@ -43,10 +45,23 @@ def room(gains):
     """How much the largest gain grows when the slice doubles: by how much the larger maximum of
     its two halves (split by a hash of the line) passes the smaller, plus HEADROOM."""
     halves = [[], []]
-    for g, r, _ in gains:
+    for g, r, _, _ in gains:
         halves[gen_text_model.line_hash("half:" + r[2]) % 2].append(g)
     tops = [max(h) if h else 0 for h in halves]
     return max(tops) - min(tops) + HEADROOM
+
+
+def fold_room(gains, folds):
+    """How much one fold raised the largest gain: the largest less the largest of the folds
+    without the one that holds it (a lone outlier of one fold leaves as much room again above
+    itself), plus HEADROOM. Measured by leaving each fold out in turn, a margin one bit above the
+    largest gain of the other three folds changed six clean lines of the fourth; set this way,
+    one."""
+    tops = {k: -10**9 for k in folds}
+    for g, _, _, k in gains:
+        tops[k] = max(tops[k], g)
+    ranked = sorted(tops.values())
+    return max(0, ranked[-1] - ranked[-2]) + HEADROOM if len(ranked) > 1 else HEADROOM
 
 
 def fold_rows(corpus, folds):
@@ -177,17 +192,18 @@ def main():
         for cands, r in zip(rank(program, [r[2].encode() for r in clean]), clean):
             for kind, g in gains(cands).items():
                 best = min((c for c in cands if c[2] == kind), key=lambda c: c[0])
-                clean_gain[kind].append((g, r, best))
+                clean_gain[kind].append((g, r, best, k))
     for kind in clean_gain:
         clean_gain[kind].sort(key=lambda x: -x[0])
-        for g, r, best in clean_gain[kind][:args.show]:
+        for g, r, best, _ in clean_gain[kind][:args.show]:
             print(f"  {kind:5s} {g:6d} {r[0]:6s} {r[2][:70]!r} -> "
                   f"{best[1][:70].decode('utf-8', 'replace')!r}", file=sys.stderr)
     cases = garble.cases([(r[0], r[2]) for r in rows], args.cases)
     ranked = rank(args.mojifix, [c.garbled for c in cases])
     tops = {k: (v[0][0] if v else 0) for k, v in clean_gain.items()}
     every_fold = len(programs) == gen_text_model.DEV_SLICE
-    rooms = {k: HEADROOM if every_fold else room(v) for k, v in clean_gain.items()}
+    rooms = {k: fold_room(v, sorted(programs)) if every_fold else room(v)
+             for k, v in clean_gain.items()}
     margins = {k: max(tops[k] + rooms[k], 100) for k in tops}
     margins[OTHER] = max(margins[OTHER], margins[MEND])
     margins[DOS_MAC] = max(margins[DOS_MAC], margins[MEND])
@@ -208,7 +224,7 @@ def main():
             if kind == MEND:
                 m[OTHER] = max(m[OTHER], t)
                 m[DOS_MAC] = max(m[DOS_MAC], t)
-            changed = sum(1 for g, _, _ in clean_gain[kind] if g >= t)
+            changed = sum(1 for g, _, _, _ in clean_gain[kind] if g >= t)
             rep = sum(sum(v) for v in repaired(m).values())
             rows_out.append(f"//   {t / 100:7.2f} bits: {changed:5d} of {clean_count} clean lines "
                             f"changed, {rep:5d} of {len(cases)} garbled lines repaired "
@@ -217,10 +233,10 @@ def main():
 
     curves = {k: curve(k) for k in KINDS}
     folds = len(programs)
-    room_text = (f"{HEADROOM / 100:.2f} bit above each (the clean lines are {folds} times the held-out "
-                 f"part)" if every_fold else
-                 f"above each, by how much the larger half-slice maximum passed the smaller, plus "
-                 f"{HEADROOM / 100:.2f} bit: " + ", ".join(f"{rooms[k] / 100:.2f}" for k in KINDS))
+    room_text = ((f"above each, how much the fold that holds it raised it over the other folds' "
+                  f"largest,\n// plus {HEADROOM / 100:.2f} bit: ") if every_fold else
+                 f"above each, by how much the larger half-slice maximum passed the smaller,\n"
+                 f"// plus {HEADROOM / 100:.2f} bit: ") + ", ".join(f"{rooms[k] / 100:.2f}" for k in KINDS)
     text = f"""// Generated by tools/tune_repair.py from the training text. Do not edit.
 // Clean text: {clean_count} non-ASCII lines of {folds} of the {gen_text_model.DEV_SLICE} folds of the training part, each
 // scored by the model trained without it (the committed model keeps fold 0 out of its counts;
