@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "utf8_inline.h"
+
 // The page's byte for cp, or -1.
 static inline int32_t page_byte(const charconv_encoding* page, bool sloppy, uint32_t cp) {
     if (cp < 0x80) return int32_t(cp);
@@ -54,7 +56,7 @@ MendText mend_prepare(const uint8_t* text, int32_t len) {
             continue;
         }
         int32_t used = 1;
-        const uint32_t cp = charconv_utf8_decode(text + i, len - i, &used);
+        const uint32_t cp = utf8_decode_fast(text + i, len - i, &used);
         high[h++] = n;
         c[n++] = {i, used, cp};
         i += used;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charconv.h"
+#include "utf8_inline.h"
 #include "text_model_layout.h"
 
 namespace L = text_model_layout;
@@ -193,7 +194,7 @@ int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
             continue;
         }
         int32_t used = 0;
-        uint32_t cp = charconv_utf8_decode(s + i, len - i, &used);
+        uint32_t cp = utf8_decode_fast(s + i, len - i, &used);
         if (cp == 0xFFFFFFFFu) {
             out[n++] = uint16_t(L::BAD_SYMBOL);
             i += used > 0 ? used : 1;
