@@ -10,6 +10,7 @@
 #include "accident_priors.h"
 #include "line_memo.h"
 #include "mend.h"
+#include "reading_prices.h"
 #include "registry.h"
 #include "search_setup.h"
 #include "text_model.h"
@@ -29,26 +30,6 @@ struct Work {
     std::vector<uint8_t> bytes;    // a text written into a legacy page
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
-    std::vector<uint16_t> symbols;  // a text as the model's symbols
-    int32_t line_symbols;           // how many the line itself has (its symbols come first)
-    // The readings of this line priced so far: several pages often turn a line into the same
-    // text (UTF-8 read as Windows-1252, Latin-1, ISO-8859-15...), priced once.
-    struct Priced {
-        uint64_t hash;
-        int32_t offset, len;          // of its text in priced_text
-        const SearchPage* saved;      // the languages it was priced under (null: all)
-        uint8_t pricing;              // a Pricing
-        int32_t cost;                 // TEXT_MODEL_UNIT per bit, under its best model
-        int16_t model;
-        int16_t script;               // its main script
-    };
-    std::vector<Priced> priced;
-    std::vector<uint8_t> priced_text;
-    int32_t line_units;             // the line's own cost, TEXT_MODEL_UNIT per bit
-    // The line priced in full (every pair under each model), once a reading needs it.
-    bool full_ready;
-    int32_t full_units;
-    std::vector<uint16_t> full_symbols;
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -64,22 +45,6 @@ struct Work {
 };
 thread_local Work W;
 bool FastPath = true;
-
-// A quick hash of a reading's text, eight bytes at a time.
-uint64_t text_hash(const uint8_t* s, int32_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, s + i, 8);
-        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    uint64_t v = 0;
-    std::memcpy(&v, s + i, size_t(n - i));
-    h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 29);
-}
 
 uint64_t fnv1a(const uint8_t* s, int32_t n) {
     uint64_t h = 1469598103934665603ull;
@@ -103,101 +68,6 @@ int32_t count_ascii(const uint8_t* s, int32_t n) {
     int32_t k = 0;
     for (int32_t i = 0; i < n; i++) k += s[i] < 0x80;
     return k;
-}
-
-// The cost of a text under the model that fits it best, in hundredths of a bit, given a score in
-// the model's units; COST_UNBOUNDED (and model -1) when it passes bound (hundredths).
-int32_t bounded_cost(ModelScore s, int32_t bound, int32_t* model) {
-    const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
-                                                  : bound * TEXT_MODEL_UNIT / 100 + 1;
-    if (s.model < 0 || s.cost > units) {
-        *model = -1;
-        return COST_UNBOUNDED;
-    }
-    *model = s.model;
-    return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
-}
-
-// The line's own cost, in hundredths of a bit, under the model that fits it best: the base its
-// readings are priced from.
-int32_t line_cost(const uint8_t* text, int32_t len, int32_t* model) {
-    if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
-    const int32_t n = text_model_symbols(text, len, W.symbols.data());
-    text_model_set_base(W.symbols.data(), n);
-    W.line_symbols = n;
-    W.priced.clear();
-    W.priced_text.clear();
-    W.full_ready = false;
-    const ModelScore s = text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
-    W.line_units = s.cost;
-    return bounded_cost(s, COST_UNBOUNDED, model);
-}
-
-// How a reading is priced: by its best model, the pairs of two ASCII characters shared by all
-// models; or in full, every pair under the model's own costs, where a few letters of one Latin
-// alphabet or another differ and only the language of the words around them tells which reads
-// better (legacy text of a Latin page shown as another, raw bytes of some page).
-enum Pricing : uint8_t { PRICE_SHARED = 0, PRICE_FULL = 1 };
-
-// A reading priced in full, under the best of the models (all when none are given): its gain
-// over the line, both priced in full, taken from the line's own cost, so that it ranks among the
-// other readings.
-ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
-                              int32_t count) {
-    if (!W.full_ready) {
-        W.full_symbols.resize(size_t(W.input_len) + 2);
-        const int32_t k = text_model_symbols(W.input, W.input_len, W.full_symbols.data());
-        W.full_units = text_model_full_set_base(W.full_symbols.data(), k).cost;
-        W.full_ready = true;
-    }
-    if (count == 0) {
-        const ModelList all = text_model_candidates(text_model_script_common());
-        models = all.models;
-        count = all.count;
-    }
-    ModelScore r = text_model_full_best_among(sym, n, models, count);
-    if (r.model >= 0) r.cost = std::max(0, W.line_units - (W.full_units - r.cost));
-    return r;
-}
-
-// The cost of a reading under the model that fits it best (legacy text under the languages of
-// the page it was saved in), in hundredths of a bit; COST_UNBOUNDED when every model prices it
-// above bound (hundredths). Sets *script to its main script when script is not null.
-int32_t reading_cost(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
-                     int32_t* script, const SearchPage* saved, Pricing pricing) {
-    const uint64_t h = text_hash(text, len);
-    Work::Priced* found = nullptr;
-    for (Work::Priced& p : W.priced)
-        if (p.hash == h && p.len == len && p.saved == saved && p.pricing == pricing &&
-            std::memcmp(W.priced_text.data() + p.offset, text, size_t(len)) == 0) {
-            found = &p;
-            break;
-        }
-    if (found == nullptr || (script != nullptr && found->script < 0)) {
-        if (W.symbols.size() < size_t(len) + 2) W.symbols.resize(size_t(len) + 2);
-        const int32_t n = text_model_symbols(text, len, W.symbols.data());
-        const int16_t main = script != nullptr
-                                 ? int16_t(text_model_main_script(W.symbols.data(), n))
-                                 : int16_t(-1);
-        if (found != nullptr) {
-            found->script = main;
-        } else {
-            const int32_t listed = saved != nullptr ? saved->model_count : 0;
-            const ModelScore s =
-                pricing == PRICE_FULL
-                    ? full_reading_score(W.symbols.data(), n, listed ? saved->models : nullptr,
-                                         listed)
-                : listed > 0 ? text_model_best_among(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
-                                                     saved->models, listed)
-                             : text_model_best(W.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
-            W.priced.push_back({h, int32_t(W.priced_text.size()), len, saved, pricing, s.cost,
-                                int16_t(s.model), main});
-            W.priced_text.insert(W.priced_text.end(), text, text + len);
-            found = &W.priced.back();
-        }
-    }
-    if (script != nullptr) *script = found->script;
-    return bounded_cost({found->cost, found->model}, bound, model);
 }
 
 // True when the line's non-ASCII characters, two or more, each stand alone between spaces,
@@ -283,7 +153,7 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
         wide = wide || east_asian_kind(encodings[steps[i].encoding].descriptor.kind);
     int32_t model = -1, script = -1;
     int32_t cost =
-        reading_cost(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing) +
+        price_reading(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing) +
         fixed;
     if (model < 0 || cost > W.bound) return -1;
     RepairCandidate c;
@@ -587,12 +457,12 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
 
     RepairCandidate self = {0, len, 0, 0, -1, {}, 0};
     W.arena.insert(W.arena.end(), line, line + len);
-    int32_t model = -1;
-    self.cost = line_cost(line, len, &model);
-    self.model = int16_t(model);
+    const LinePrice price = price_line(line, len);
+    self.cost = price.cost;
+    self.model = int16_t(price.model);
     W.cands.push_back(self);
     W.bound = self.cost + LISTING_SLACK;
-    if (W.input_utf8 && (characters_stand_alone(W.symbols.data(), W.line_symbols) ||
+    if (W.input_utf8 && (characters_stand_alone(price.symbols, price.symbol_count) ||
                          lists_an_alphabet(line, len))) {
         // A list of characters: left as it is.
     } else if (W.input_utf8) {

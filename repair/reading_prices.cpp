@@ -1,0 +1,141 @@
+// The line's own cost and its readings', each priced once per line.
+#include "reading_prices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "repair.h"
+#include "text_model.h"
+
+namespace {
+
+struct Prices {
+    std::vector<uint16_t> symbols;  // a text as the model's symbols
+    const uint8_t* input;           // the line
+    int32_t input_len;
+    int32_t line_units;             // its own cost, TEXT_MODEL_UNIT per bit
+    // The readings of this line priced so far.
+    struct Priced {
+        uint64_t hash;
+        int32_t offset, len;          // of its text in priced_text
+        const SearchPage* saved;      // the languages it was priced under (null: all)
+        uint8_t pricing;              // a Pricing
+        int32_t cost;                 // TEXT_MODEL_UNIT per bit, under its best model
+        int16_t model;
+        int16_t script;               // its main script, or -1 when not worked out
+    };
+    std::vector<Priced> priced;
+    std::vector<uint8_t> priced_text;
+    // The line priced in full (every pair under each model), once a reading needs it.
+    bool full_ready;
+    int32_t full_units;
+    std::vector<uint16_t> full_symbols;
+};
+thread_local Prices P;
+
+// A quick hash of a reading's text, eight bytes at a time.
+uint64_t text_hash(const uint8_t* s, int32_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t v = 0;
+    std::memcpy(&v, s + i, size_t(n - i));
+    h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
+// The cost of a text under the model that fits it best, in hundredths of a bit, given a score in
+// the model's units; COST_UNBOUNDED (and model -1) when it passes bound (hundredths).
+int32_t bounded_cost(ModelScore s, int32_t bound, int32_t* model) {
+    const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
+                                                  : bound * TEXT_MODEL_UNIT / 100 + 1;
+    if (s.model < 0 || s.cost > units) {
+        *model = -1;
+        return COST_UNBOUNDED;
+    }
+    *model = s.model;
+    return int32_t(int64_t(s.cost) * 100 / TEXT_MODEL_UNIT);
+}
+
+// A reading priced in full, under the best of the models (all when none are given): its gain
+// over the line, both priced in full, taken from the line's own cost, so that it ranks among the
+// other readings.
+ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
+                              int32_t count) {
+    if (!P.full_ready) {
+        P.full_symbols.resize(size_t(P.input_len) + 2);
+        const int32_t k = text_model_symbols(P.input, P.input_len, P.full_symbols.data());
+        P.full_units = text_model_full_set_base(P.full_symbols.data(), k).cost;
+        P.full_ready = true;
+    }
+    if (count == 0) {
+        const ModelList all = text_model_candidates(text_model_script_common());
+        models = all.models;
+        count = all.count;
+    }
+    ModelScore r = text_model_full_best_among(sym, n, models, count);
+    if (r.model >= 0) r.cost = std::max(0, P.line_units - (P.full_units - r.cost));
+    return r;
+}
+
+}  // namespace
+
+LinePrice price_line(const uint8_t* line, int32_t len) {
+    if (P.symbols.size() < size_t(len) + 2) P.symbols.resize(size_t(len) + 2);
+    const int32_t n = text_model_symbols(line, len, P.symbols.data());
+    text_model_set_base(P.symbols.data(), n);
+    P.input = line;
+    P.input_len = len;
+    P.priced.clear();
+    P.priced_text.clear();
+    P.full_ready = false;
+    const ModelScore s = text_model_best(P.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+    P.line_units = s.cost;
+    int32_t model = -1;
+    const int32_t cost = bounded_cost(s, COST_UNBOUNDED, &model);
+    return {cost, model, P.symbols.data(), n};
+}
+
+int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
+                      int32_t* script, const SearchPage* saved, Pricing pricing) {
+    const uint64_t h = text_hash(text, len);
+    Prices::Priced* found = nullptr;
+    for (Prices::Priced& p : P.priced)
+        if (p.hash == h && p.len == len && p.saved == saved && p.pricing == pricing &&
+            std::memcmp(P.priced_text.data() + p.offset, text, size_t(len)) == 0) {
+            found = &p;
+            break;
+        }
+    if (found == nullptr || (script != nullptr && found->script < 0)) {
+        if (P.symbols.size() < size_t(len) + 2) P.symbols.resize(size_t(len) + 2);
+        const int32_t n = text_model_symbols(text, len, P.symbols.data());
+        const int16_t main = script != nullptr
+                                 ? int16_t(text_model_main_script(P.symbols.data(), n))
+                                 : int16_t(-1);
+        if (found != nullptr) {
+            found->script = main;
+        } else {
+            const int32_t listed = saved != nullptr ? saved->model_count : 0;
+            const ModelScore s =
+                pricing == PRICE_FULL
+                    ? full_reading_score(P.symbols.data(), n, listed ? saved->models : nullptr,
+                                         listed)
+                : listed > 0 ? text_model_best_among(P.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
+                                                     saved->models, listed)
+                             : text_model_best(P.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+            P.priced.push_back({h, int32_t(P.priced_text.size()), len, saved, pricing, s.cost,
+                                int16_t(s.model), main});
+            P.priced_text.insert(P.priced_text.end(), text, text + len);
+            found = &P.priced.back();
+        }
+    }
+    if (script != nullptr) *script = found->script;
+    return bounded_cost({found->cost, found->model}, bound, model);
+}
+

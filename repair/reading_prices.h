@@ -1,0 +1,33 @@
+// What a line and its readings cost under the model of real text: the line's own cost, and each
+// reading priced once per line, by its best model or in full.
+#pragma once
+
+#include <cstdint>
+
+#include "search_setup.h"
+
+// How a reading is priced: by its best model, the pairs of two ASCII characters shared by all
+// models; or in full, every pair under the model's own costs, where a few letters of one Latin
+// alphabet or another differ and only the language of the words around them tells which reads
+// better (legacy text of a Latin page shown as another, raw bytes of some page).
+enum Pricing : uint8_t { PRICE_SHARED = 0, PRICE_FULL = 1 };
+
+struct LinePrice {
+    int32_t cost;             // hundredths of a bit, under the model that fits the line best
+    int32_t model;            // that model
+    const uint16_t* symbols;  // the line as the model's symbols, until a reading is priced
+    int32_t symbol_count;
+};
+
+// Prices a line as the base its readings are priced from, and forgets the readings of the line
+// before (per thread). The line stays the caller's until its readings are priced.
+LinePrice price_line(const uint8_t* line, int32_t len);
+
+// The cost of a reading of that line under the model that fits it best (legacy text under the
+// languages of the page it was saved in), in hundredths of a bit; COST_UNBOUNDED (and model -1)
+// when every model prices it above bound (hundredths). Sets *script to its main script when
+// script is not null. A text priced before for this line, the same way, is not priced again:
+// several pages often turn a line into the same text (UTF-8 read as Windows-1252, Latin-1,
+// ISO-8859-15...).
+int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
+                      int32_t* script, const SearchPage* saved, Pricing pricing);
