@@ -286,7 +286,7 @@ int32_t confidence(int32_t margin) {
 int32_t put_fact(DetectGuess* out, int32_t max, const int16_t* order, int32_t n) {
     int32_t k = 0;
     for (int32_t i = 0; i < n && k < max; i++)
-        if (enabled(order[i])) out[k++] = {order[i], -1, Pages.accident[order[i]], 1000};
+        if (enabled(order[i])) out[k++] = {order[i], -1, Pages.file_prior[order[i]], 1000};
     return k;
 }
 
@@ -321,7 +321,7 @@ void add_reading(int16_t index, int32_t penalty) {
     const bool single = d.kind == CHARCONV_SINGLE_BYTE;
     S.readings.push_back({index, -1, uint8_t(single),
                           uint8_t(single && std::strncmp(d.name, "Windows-125", 11) == 0),
-                          Pages.accident[index] + penalty, 0, -1});
+                          Pages.file_prior[index] + penalty, 0, -1});
 }
 
 }  // namespace
@@ -343,7 +343,7 @@ int32_t detect_encodings(const uint8_t* bytes, int32_t len, DetectGuess* out, in
     if (zeros == len) return 0;
     const bool utf8 = high > 0 && zeros == 0 && charconv_is_valid_utf8(bytes, len);
     if (utf8 && leads >= UTF8_DECISIVE && enabled(Tab.utf8)) {
-        out[0] = {Tab.utf8, -1, Pages.accident[Tab.utf8], 1000};
+        out[0] = {Tab.utf8, -1, Pages.file_prior[Tab.utf8], 1000};
         return 1;
     }
     if (high == 0 && zeros == 0) {

@@ -268,7 +268,10 @@ void search_pages_setup() {
     std::memset(&Pages, 0, sizeof Pages);
     for (int32_t i = 0; encodings[i].descriptor.name != nullptr; i++) {
         EncodingEntry& e = encodings[i];
-        if (i < 256) Pages.accident[i] = accident_prior(&e.descriptor);
+        if (i < 256) {
+            Pages.accident[i] = accident_prior(&e.descriptor);
+            Pages.file_prior[i] = file_prior(&e.descriptor);
+        }
         if (!e.enabled) continue;
         charconv_encoding& d = e.descriptor;
         // The code pages' maps and lookup tables come prebuilt; any other set's are built.

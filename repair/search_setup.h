@@ -30,6 +30,7 @@ struct SearchPages {
     SearchPage decode[128];   // every enabled encoding but UTF-8, for raw bytes
     int32_t decode_count;
     int32_t accident[256];    // accident_prior by registry index
+    int32_t file_prior[256];  // file_prior by registry index
     // Text saved in one legacy page and shown as another: the pairs people meet (a Central
     // European, Greek, Turkish, Hebrew, Arabic, Baltic, Thai or East Asian file opened as
     // Western; Cyrillic files opened in the other Cyrillic pages).

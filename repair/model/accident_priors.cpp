@@ -25,10 +25,22 @@ const Tier tiers[] = {
     {"MacIcelandic", 1500}, {"MacCroatian", 1500}, {"MacRomanian", 1500}, {"ISO-2022-JP", 1500},
     {"UTF-16LE", 1500}, {"UTF-16BE", 1500}, {"UTF-16", 1500},
 };
+
+// A repair step through these weighs less than a file in them: Turkish and Baltic Windows text
+// shown as Western is as everyday as Central European text is (on the training folds, more of it
+// repaired and no clean line changed), while a short file with a few high bytes is still far more
+// often Western than Turkish or Baltic.
+const Tier step_tiers[] = {{"Windows-1254", 600}, {"Windows-1257", 600}};
 }  // namespace
 
-int32_t accident_prior(const charconv_encoding* encoding) {
+int32_t file_prior(const charconv_encoding* encoding) {
     for (const Tier& t : tiers)
         if (std::strcmp(t.name, encoding->name) == 0) return t.cost;
     return PRIOR_EXOTIC;
+}
+
+int32_t accident_prior(const charconv_encoding* encoding) {
+    for (const Tier& t : step_tiers)
+        if (std::strcmp(t.name, encoding->name) == 0) return t.cost;
+    return file_prior(encoding);
 }

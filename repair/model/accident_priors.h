@@ -29,3 +29,7 @@ enum : int32_t {
 // (ATASCII, PETSCII, GSM 03.38, EBCDIC, the Mac Arabic and Hebrew pages) win only on
 // overwhelming evidence.
 int32_t accident_prior(const charconv_encoding* encoding);
+
+// The prior of a file being in the encoding, as the detector weighs it: as accident_prior but
+// for the pages whose text is met more often garbled than as a file of its own.
+int32_t file_prior(const charconv_encoding* encoding);
