@@ -5,14 +5,18 @@
 
 #include "utf8_inline.h"
 
-// The page's byte for cp, or -1.
-static inline int32_t page_byte(const charconv_encoding* page, bool sloppy, uint32_t cp) {
-    if (cp < 0x80) return int32_t(cp);
+// The page's two-table lookup when it belongs to the page's own table and map, else null.
+static inline const charconv_sb_tables* lookup_tables(const charconv_encoding* page) {
     const charconv_sb_tables* t = page->sb_tables;
-    int32_t b = t != nullptr && t->to_unicode == page->to_unicode &&
-                        t->reverse_map == page->reverse_map
-                    ? charconv_sb_lookup(t, cp)
-                    : charconv_sb_encode_byte(page, cp);
+    return t != nullptr && t->to_unicode == page->to_unicode && t->reverse_map == page->reverse_map
+               ? t
+               : nullptr;
+}
+
+// The page's byte for cp (not ASCII), or -1; `tables` as lookup_tables gives them.
+static inline int32_t page_byte(const charconv_encoding* page, const charconv_sb_tables* tables,
+                                bool sloppy, uint32_t cp) {
+    int32_t b = tables != nullptr ? charconv_sb_lookup(tables, cp) : charconv_sb_encode_byte(page, cp);
     if (b < 0 && sloppy && cp <= 0x9F && page->to_unicode[cp] == 0xFFFD) b = int32_t(cp);
     return b;
 }
@@ -23,14 +27,14 @@ struct Unit {
     uint32_t cp;
     int32_t byte;
 };
+// The units of the ASCII characters of the text last split stand as they are for every page:
+// they are written once, by mend_prepare.
 thread_local Unit* Units = nullptr;
 thread_local int32_t UnitsCap = 0;
 thread_local MendChar* Chars = nullptr;
 thread_local int32_t CharsCap = 0;
 thread_local int32_t* High = nullptr;
 thread_local int32_t HighCap = 0;
-// The units of the ASCII characters of the text last split stand as they are for every page:
-// they are written once, by mend_prepare.
 
 template <typename T>
 T* room_for(T*& array, int32_t& cap, int32_t n) {
@@ -143,20 +147,13 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
     MendResult r = {-1, 0, 0, 0, 0, 0};
     const int32_t n = t.count;
     Unit* u = Units;  // the ASCII units were written by mend_prepare
-    const charconv_sb_tables* tables = page->sb_tables;
-    if (tables != nullptr &&
-        (tables->to_unicode != page->to_unicode || tables->reverse_map != page->reverse_map))
-        tables = nullptr;
+    const charconv_sb_tables* tables = lookup_tables(page);
     bool any_lead = false;
     for (int32_t k = 0; k < t.high_count; k++) {
         const int32_t i = t.high[k];
         const uint32_t cp = t.chars[i].cp;
-        int32_t b = -1;
-        if (cp != 0xFFFFFFFFu) {
-            b = tables != nullptr ? charconv_sb_lookup(tables, cp) : charconv_sb_encode_byte(page, cp);
-            if (b < 0 && sloppy && cp <= 0x9F && page->to_unicode[cp] == 0xFFFD) b = int32_t(cp);
-            any_lead = any_lead || (b >= 0xC2 && b <= 0xF4);
-        }
+        const int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, tables, sloppy, cp);
+        any_lead = any_lead || (b >= 0xC2 && b <= 0xF4);
         u[i] = {cp, b};
     }
     if (!any_lead) return r;
@@ -252,12 +249,15 @@ int32_t decode_single_byte(const charconv_encoding* page, bool sloppy, const uin
 
 int32_t encode_single_byte(const charconv_encoding* page, bool sloppy, const uint8_t* text,
                            int32_t len, uint8_t* out) {
+    const charconv_sb_tables* tables = lookup_tables(page);
     int32_t o = 0;
     for (int32_t i = 0; i < len;) {
         int32_t used = 1;
         uint32_t cp = text[i];
         if (cp >= 0x80) cp = charconv_utf8_decode(text + i, len - i, &used);
-        int32_t b = cp == 0xFFFFFFFFu ? -1 : page_byte(page, sloppy, cp);
+        const int32_t b = cp < 0x80          ? int32_t(cp)
+                          : cp == 0xFFFFFFFFu ? -1
+                                              : page_byte(page, tables, sloppy, cp);
         if (b < 0) return -1;
         out[o++] = uint8_t(b);
         i += used;

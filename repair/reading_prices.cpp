@@ -11,10 +11,10 @@
 namespace {
 
 struct Prices {
-    std::vector<uint16_t> symbols;  // a text as the model's symbols
-    const uint8_t* input;           // the line
-    int32_t input_len;
-    int32_t line_units;             // its own cost, TEXT_MODEL_UNIT per bit
+    std::vector<uint16_t> symbols;       // a reading as the model's symbols
+    std::vector<uint16_t> line_symbols;  // the line's
+    int32_t line_count;                  // how many it has
+    int32_t line_units;                  // its own cost, TEXT_MODEL_UNIT per bit
     // The readings of this line priced so far.
     struct Priced {
         uint64_t hash;
@@ -30,7 +30,6 @@ struct Prices {
     // The line priced in full (every pair under each model), once a reading needs it.
     bool full_ready;
     int32_t full_units;
-    std::vector<uint16_t> full_symbols;
 };
 thread_local Prices P;
 
@@ -69,9 +68,7 @@ int32_t bounded_cost(ModelScore s, int32_t bound, int32_t* model) {
 ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
                               int32_t count) {
     if (!P.full_ready) {
-        P.full_symbols.resize(size_t(P.input_len) + 2);
-        const int32_t k = text_model_symbols(P.input, P.input_len, P.full_symbols.data());
-        P.full_units = text_model_full_set_base(P.full_symbols.data(), k).cost;
+        P.full_units = text_model_full_set_base(P.line_symbols.data(), P.line_count).cost;
         P.full_ready = true;
     }
     if (count == 0) {
@@ -87,19 +84,18 @@ ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* mo
 }  // namespace
 
 LinePrice price_line(const uint8_t* line, int32_t len) {
-    if (P.symbols.size() < size_t(len) + 2) P.symbols.resize(size_t(len) + 2);
-    const int32_t n = text_model_symbols(line, len, P.symbols.data());
-    text_model_set_base(P.symbols.data(), n);
-    P.input = line;
-    P.input_len = len;
+    if (P.line_symbols.size() < size_t(len) + 2) P.line_symbols.resize(size_t(len) + 2);
+    const int32_t n = text_model_symbols(line, len, P.line_symbols.data());
+    text_model_set_base(P.line_symbols.data(), n);
+    P.line_count = n;
     P.priced.clear();
     P.priced_text.clear();
     P.full_ready = false;
-    const ModelScore s = text_model_best(P.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+    const ModelScore s = text_model_best(P.line_symbols.data(), n, TEXT_MODEL_UNBOUNDED);
     P.line_units = s.cost;
     int32_t model = -1;
     const int32_t cost = bounded_cost(s, COST_UNBOUNDED, &model);
-    return {cost, model, P.symbols.data(), n};
+    return {cost, model, P.line_symbols.data(), n};
 }
 
 int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,

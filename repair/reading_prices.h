@@ -15,12 +15,12 @@ enum Pricing : uint8_t { PRICE_SHARED = 0, PRICE_FULL = 1 };
 struct LinePrice {
     int32_t cost;             // hundredths of a bit, under the model that fits the line best
     int32_t model;            // that model
-    const uint16_t* symbols;  // the line as the model's symbols, until a reading is priced
+    const uint16_t* symbols;  // the line as the model's symbols, until the next line is priced
     int32_t symbol_count;
 };
 
 // Prices a line as the base its readings are priced from, and forgets the readings of the line
-// before (per thread). The line stays the caller's until its readings are priced.
+// before (per thread).
 LinePrice price_line(const uint8_t* line, int32_t len);
 
 // The cost of a reading of that line under the model that fits it best (legacy text under the

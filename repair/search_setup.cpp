@@ -150,7 +150,8 @@ uint64_t mend_pages_possible(const MendText& text) {
             if (cp == '?' || cp == 0xFFFD) possible |= prev->lead;
             if (cp == ' ') possible |= prev->lead & NbspPages;
             else if (cp < 0x80) possible |= prev->nbsp_lead & NbspPages;
-            else if (s != nullptr) possible |= (prev->lead & s->cont) | (prev->nbsp_lead & s->lead & NbspPages);
+            else if (s != nullptr)
+                possible |= (prev->lead & s->cont) | (prev->nbsp_lead & s->lead & NbspPages);
         }
         prev = s != nullptr && s->lead != 0 ? s : nullptr;
     }

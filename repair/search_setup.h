@@ -48,8 +48,8 @@ extern SearchPages Pages;
 // as a continuation byte, before "?" or U+FFFD (a lost byte), or (in a page with the no-break
 // space at 0xA0) before a space (a lost one), or as 0xC2 or 0xC3 before ASCII, before a lead
 // byte or at the end (a dropped one). A double-byte page: a run of non-ASCII characters that
-// starts with one the page writes with a first byte 0xC2..0xF4. A page not in the mask has nothing to mend in the text. Bit p stands for
-// Pages.mend[p].
+// starts with one the page writes with a first byte 0xC2..0xF4. A page not in the mask has
+// nothing to mend in the text. Bit p stands for Pages.mend[p].
 uint64_t mend_pages_possible(const MendText& text);
 
 // Whether double-byte mend page p (below 64) is taken to write cp with a first byte 0xC2..0xF4:
