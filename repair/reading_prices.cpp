@@ -91,7 +91,10 @@ LinePrice price_line(const uint8_t* line, int32_t len) {
     P.priced.clear();
     P.priced_text.clear();
     P.full_ready = false;
-    const ModelScore s = text_model_best(P.line_symbols.data(), n, TEXT_MODEL_UNBOUNDED);
+    const ModelList models =
+        text_model_line_candidates(text_model_main_script(P.line_symbols.data(), n));
+    const ModelScore s = text_model_best_among(P.line_symbols.data(), n, TEXT_MODEL_UNBOUNDED,
+                                               models.models, models.count);
     P.line_units = s.cost;
     int32_t model = -1;
     const int32_t cost = bounded_cost(s, COST_UNBOUNDED, &model);

@@ -26,8 +26,10 @@ Outputs (both generated; --check compares them with what is committed):
 Cross-validation (tools/tune_repair.py --folds): --fold=K --out=DIR trains the same model
 without fold K of the training part (instead of the calibration slice, fold 0) and writes it into
 DIR, for a build with -DMOJISIFT_TEXT_MODEL_DIR=DIR; such a model is never committed.
+--without=LANG,... keeps those languages out of the counts altogether, to measure the engine on
+languages it has never seen (their training lines are then text the model never saw).
 
-Usage: gen_text_model.py CORPUS_DIR [--check] [--fold=K --out=DIR]
+Usage: gen_text_model.py CORPUS_DIR [--check] [--fold=K] [--without=LANG,...] [--out=DIR]
 """
 import hashlib
 import math
@@ -53,8 +55,9 @@ UNIT = 8                # cost units per bit
 MAX_COST = 255
 DEV_SLICE = 4           # one line in DEV_SLICE of the training part is kept for calibration
 KEPT_OUT_FOLD = 0       # the fold kept out of the counts (another only for cross-validation)
+KEPT_OUT_LANGS = set()  # languages kept out whole (cross-validation on languages never seen)
 MAGIC = 0x4C444F4D      # "MODL"
-VERSION = 2
+VERSION = 3
 BOUNDARY = 0
 BACKOFF_KEY = 0xFFFF    # (model, a, BACKOFF_KEY) holds a's back-off cost
 UNIGRAM_KEY = 0xFFFE    # (model, UNIGRAM_KEY, b) holds b's unigram cost
@@ -107,6 +110,27 @@ def symbol_of(cp):
         return 0x30
     if cp == 9:
         return 0x20
+    return cp
+
+
+# Latin letters that carry a stroke or lack a dot rather than a combining mark, and the letter
+# they are a form of (the others decompose).
+LETTER_FORMS = {"ı": "i", "ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ø": "o", "Ø": "O", "ħ": "h",
+                "Ħ": "H", "ŀ": "l", "Ŀ": "L", "ŧ": "t", "Ŧ": "T", "ƀ": "b", "ɨ": "i", "ʉ": "u"}
+FOLDED_MODEL_NAME = "*Latin-folded"
+
+
+def accent_folded(cp):
+    """The ASCII letter a Latin letter with diacritics is a form of, or cp itself."""
+    ch = chr(cp)
+    if ch in LETTER_FORMS:
+        return ord(LETTER_FORMS[ch])
+    if cp < 0x80 or script_of(cp) != SCRIPT_WORDS.index("LATIN"):
+        return cp
+    d = unicodedata.normalize("NFD", ch)
+    if len(d) > 1 and d[0].isascii() and d[0].isalpha() and all(
+            unicodedata.combining(c) for c in d[1:]):
+        return ord(d[0])
     return cp
 
 
@@ -166,7 +190,8 @@ def quantise(bits):
 
 def train(lines):
     """Returns the symbol table and the models' counts."""
-    counted = [(lang, src, text) for lang, src, text in lines if not is_dev(text)]
+    counted = [(lang, src, text) for lang, src, text in lines
+               if not is_dev(text) and lang not in KEPT_OUT_LANGS]
     cp_counts = Counter()
     for _, _, text in counted:
         cp_counts.update(text)
@@ -211,6 +236,14 @@ def train(lines):
         chars = sum(len(t) for t in by_script[s])
         if chars >= MIN_SCRIPT_CHARS:
             models.append(("*" + SCRIPT_NAMES[s], 1, by_script[s]))
+    # Latin text of a language no model knows: all Latin text with each letter's diacritics
+    # folded away, and the diacritic chosen evenly among the letter's forms. A language the
+    # models never saw writes its own letters often ("ë" in Albanian); the models take each for
+    # a rarity, and a reading that swaps it for another language's common letter ("ė") would
+    # seem better. Under this model both read alike.
+    latin = by_script.get(SCRIPT_WORDS.index("LATIN"), [])
+    if sum(len(t) for t in latin) >= MIN_SCRIPT_CHARS:
+        models.append((FOLDED_MODEL_NAME, 2, latin))
     return ids, class_base, n_classes, bad_id, sym_id, models
 
 
@@ -223,10 +256,13 @@ def build(corpus):
     seqs = []
     for name, kind, texts in models:
         seq = []
+        fold = accent_folded if kind == 2 else (lambda cp: cp)
         for t in texts:
-            seq.append([BOUNDARY] + [sym_id(ord(ch)) for ch in t] + [BOUNDARY])
+            seq.append([BOUNDARY] + [sym_id(fold(ord(ch))) for ch in t] + [BOUNDARY])
         seqs.append(seq)
-    for seq in seqs:
+    for (_, kind, _), seq in zip(models, seqs):
+        if kind == 2:
+            continue
         for s in seq:
             pooled.update(s)
     pooled_total = sum(pooled.values())
@@ -285,6 +321,37 @@ def build(corpus):
     return ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models
 
 
+def folded_symbols(ids, n_symbols, models, sym_id):
+    """Each symbol's folded symbol (the one the folded model prices it as) and the cost of its
+    form: a plain letter costs nothing, a letter with diacritics the share of such forms of its
+    letter in Latin text, and the choice among them evenly."""
+    fold = list(range(n_symbols))
+    forms = Counter()
+    for cp, i in ids.items():
+        f = accent_folded(cp)
+        if f != cp:
+            fold[i] = sym_id(f)
+            forms[fold[i]] += 1
+    form_cost = [0] * n_symbols
+    latin = [texts for name, kind, texts in models if kind == 2]
+    if not latin:
+        return fold, form_cost
+    plain, marked = Counter(), Counter()
+    for t in latin[0]:
+        for ch in t:
+            i = sym_id(ord(ch))
+            if fold[i] != i:
+                marked[fold[i]] += 1
+            elif forms[i]:
+                plain[i] += 1
+    for i in range(n_symbols):
+        f = fold[i]
+        if f != i:
+            share = (marked[f] + 1) / (plain[f] + marked[f] + 2)
+            form_cost[i] = quantise(-math.log2(share) + math.log2(forms[f]))
+    return fold, form_cost
+
+
 def script_masks(model_rows, sym_scripts):
     masks = []
     for name, kind, _, _, texts in model_rows:
@@ -306,6 +373,11 @@ def script_masks(model_rows, sym_scripts):
 def pack(corpus):
     ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models = build(corpus)
     n_symbols = class_base + n_classes
+    def sym(cp):
+        i = ids.get(symbol_of(cp))
+        return i if i is not None else -1
+    fold, form_cost = folded_symbols(ids, n_symbols, models, lambda cp: sym(cp) if sym(cp) >= 0 else 0)
+    folded_model = next((i for i, r in enumerate(model_rows) if r[1] == 2), 0xFFFFFFFF)
     # The code point map: one 16-bit symbol id for every BMP code point, then sorted
     # (code point, id) pairs above the BMP for symbols of their own, then sorted ranges of
     # classes above the BMP.
@@ -385,6 +457,10 @@ def pack(corpus):
     out += bytes(symbol_script)
     out += bytes(pooled_cost)
     out += bytes(member_cost)
+    out += bytes(form_cost)
+    while len(out) % 2:
+        out.append(0)
+    out += struct.pack(f"<{n_symbols}H", *fold)
     while len(out) % 4:
         out.append(0)
     out += struct.pack(f"<{n_symbols + 2}I", *first_pair)
@@ -396,7 +472,7 @@ def pack(corpus):
 
     train_lines = sum(len(m[4]) for m in model_rows if m[1] == 0)
     rows = "\n".join(
-        f"//   {i:3d} {name:15s} {'script' if kind else 'language'} {total:10d} symbols"
+        f"//   {i:3d} {name:15s} {('language', 'script', 'folded')[kind]} {total:10d} symbols"
         for i, (name, kind, _, total, _) in enumerate(model_rows))
     header = f"""// Generated by tools/gen_text_model.py from the training part of the real-text corpus
 // (tools/gen_text_corpus.py; held-out lines, hash % 5 == 0, never read; one training line in
@@ -424,6 +500,9 @@ constexpr uint32_t ASTRAL_RANGES = {len(ranges)};
 constexpr uint32_t PAIRS = {n_pairs};
 constexpr uint32_t ENTRIES = {len(entry_model)};
 constexpr uint32_t BAD_SYMBOL = {bad_id};
+// The folded model (Latin text with diacritics folded away; 0xFFFFFFFF when there is none): it
+// prices a pair as the pair of the symbols' folded forms, plus the form cost of the second.
+constexpr uint32_t FOLDED_MODEL = {folded_model};
 constexpr uint32_t SCRIPT_COMMON = {SCRIPT_COMMON};
 constexpr uint32_t SCRIPT_OTHER = {SCRIPT_OTHER};
 constexpr uint32_t SCRIPT_BAD = {SCRIPT_BAD};
@@ -455,6 +534,11 @@ constexpr uint64_t BYTES = {len(out)};
 //   uint8        member cost of each symbol x SYMBOLS: log2 of the code points a folded
 //                symbol stands for (the digits' symbol, a script's rare letters), added to
 //                every cost of the symbol
+//   uint8        form cost of each symbol x SYMBOLS, under the folded model: what choosing a
+//                letter's form with diacritics costs (0 for any other symbol)
+//   (a zero byte up to a multiple of 2)
+//   uint16       folded symbol of each symbol x SYMBOLS: the letter without its diacritics
+//                (the symbol itself for any other)
 //   (zero bytes up to a multiple of 4)
 //   uint32       first pair of each first symbol x (SYMBOLS + 2): the pairs (a, b) are
 //                [first[a], first[a + 1]); the unigram pairs (UNIGRAM_KEY, b) file as a = SYMBOLS
@@ -468,7 +552,7 @@ constexpr uint64_t BYTES = {len(out)};
 // not store costs its `unseen` plus the pooled cost of b.
 struct ModelRow {{
     char name[16];      // a language ("de"), or "*" and a script for a script's background
-    uint8_t kind;       // 0 language, 1 script background
+    uint8_t kind;       // 0 language, 1 script background, 2 the folded model
     uint8_t unseen;     // cost of a symbol the model never saw, on top of its pooled cost
     uint16_t pad;
     uint32_t symbols;   // symbols counted
@@ -501,13 +585,15 @@ def main(argv):
     for a in argv:
         if a.startswith("--fold="):
             KEPT_OUT_FOLD = int(a.split("=", 1)[1])
+        elif a.startswith("--without="):
+            KEPT_OUT_LANGS.update(a.split("=", 1)[1].split(","))
         elif a.startswith("--out="):
             OUT_DIR = a.split("=", 1)[1]
             BIN = os.path.join(OUT_DIR, "text_model.bin")
             HEADER = os.path.join(OUT_DIR, "text_model_layout.h")
-    if not 0 <= KEPT_OUT_FOLD < DEV_SLICE or (KEPT_OUT_FOLD and OUT_DIR == os.path.join(
+    if not 0 <= KEPT_OUT_FOLD < DEV_SLICE or ((KEPT_OUT_FOLD or KEPT_OUT_LANGS) and OUT_DIR == os.path.join(
             ROOT, "repair", "model", "tables")):
-        print("--fold=K (0 <= K < DEV_SLICE) needs --out=DIR unless K is 0", file=sys.stderr)
+        print("--fold=K (0 <= K < DEV_SLICE) and --without need --out=DIR", file=sys.stderr)
         return 2
     blob, header = pack(args[0])
     if "--check" in argv:

@@ -27,6 +27,8 @@ struct Tables {
     const uint8_t* script;
     const uint8_t* pooled;
     const uint8_t* member;
+    const uint8_t* form;    // form cost of each symbol under the folded model
+    const uint16_t* fold;   // folded symbol of each symbol
     const uint32_t* first_pair;   // by first symbol (the unigram pairs at SYMBOLS)
     const uint32_t* entry_start;  // by pair
     const uint16_t* second;       // by pair
@@ -42,8 +44,13 @@ struct Tables {
     int32_t ascii_count = 0;
     std::vector<int16_t> ascii_cost;    // ascii_count x ascii_count
     uint16_t unseen[(L::MODELS + 15) / 16 * 16] = {};  // each model's, in a row
-    // Models by the main script of a text; a text with no letters (Common) takes every model.
+    // Models by the main script of a text; a text with no letters (Common) takes every model
+    // but the folded one.
     std::vector<uint16_t> by_script[64];
+    // The same, with the folded model for Latin text and text with no letters: a line as it
+    // stands may be in a language none of the models knows.
+    std::vector<uint16_t> as_is[64];
+    std::vector<uint16_t> all;
     int32_t prior[L::MODELS];  // text_model_prior of each model
 };
 Tables T;
@@ -137,6 +144,11 @@ void text_model_init() {
     p += L::SYMBOLS;
     T.member = p;
     p += L::SYMBOLS;
+    T.form = p;
+    p += L::SYMBOLS;
+    while ((p - text_model_blob) % 2) p++;
+    T.fold = reinterpret_cast<const uint16_t*>(p);
+    p += 2 * L::SYMBOLS;
     while ((p - text_model_blob) % 4) p++;
     T.first_pair = reinterpret_cast<const uint32_t*>(p);
     p += 4 * (L::SYMBOLS + 2);
@@ -162,11 +174,18 @@ void text_model_init() {
     __builtin_cpu_init();
     Avx2 = __builtin_cpu_supports("avx2");
     for (uint32_t m = 0; m < L::MODELS; m++) {
+        T.all.push_back(uint16_t(m));
+        if (m == L::FOLDED_MODEL) continue;
         const L::ModelRow& row = T.models[m];
         for (uint32_t s = 0; s < 64; s++)
             if ((row.scripts >> s) & 1) T.by_script[s].push_back(uint16_t(m));
         T.by_script[L::SCRIPT_COMMON].push_back(uint16_t(m));
     }
+    if (L::FOLDED_MODEL < L::MODELS)
+        for (const uint32_t s : {L::SCRIPT_LATIN, L::SCRIPT_COMMON}) {
+            T.as_is[s] = T.by_script[s];
+            T.as_is[s].push_back(uint16_t(L::FOLDED_MODEL));
+        }
     Ready = true;
 }
 
@@ -230,19 +249,23 @@ inline bool mixed_scripts(uint32_t a, uint32_t b) {
     return ((L::SCRIPTS_THAT_MIX >> sa) & (L::SCRIPTS_THAT_MIX >> sb) & 1) == 0;
 }
 
-// The cost of the pair (a, b) under model m.
+// The cost of the pair (a, b) under model m. The folded model prices the pair of the symbols'
+// folded forms, and the form of the second.
 inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
     if (b == L::BAD_SYMBOL) return TEXT_MODEL_BAD_COST;
-    int32_t c = a == L::BAD_SYMBOL ? -1 : lookup(m, a, b);
+    const bool folded = m == L::FOLDED_MODEL;
+    const uint32_t fa = folded && a != L::BAD_SYMBOL ? T.fold[a] : a;
+    const uint32_t fb = folded ? T.fold[b] : b;
+    int32_t c = a == L::BAD_SYMBOL ? -1 : lookup(m, fa, fb);
     if (c < 0) {
-        int32_t back = a == L::BAD_SYMBOL ? 0 : lookup(m, a, L::BACKOFF_KEY);
-        int32_t uni = lookup(m, L::UNIGRAM_KEY, b);
-        if (uni < 0) uni = T.models[m].unseen + T.pooled[b];
+        int32_t back = a == L::BAD_SYMBOL ? 0 : lookup(m, fa, L::BACKOFF_KEY);
+        int32_t uni = lookup(m, L::UNIGRAM_KEY, fb);
+        if (uni < 0) uni = T.models[m].unseen + T.pooled[fb];
         c = (back < 0 ? 0 : back) + uni;
     }
     // A word of another language: the pooled cost of the symbol after a switch.
-    const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[b];
-    return (c < other ? c : other) + T.member[b] +
+    const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[fb];
+    return (c < other ? c : other) + T.member[b] + (folded ? T.form[b] : 0) +
            (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
 }
 
@@ -351,6 +374,8 @@ class PairRows {
         }
         const int32_t extra = T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
         cap_costs(row, c, uint16_t(int32_t(L::SWITCH_COST) + T.pooled[b]), uint16_t(extra));
+        // The folded model's entries are filed under the folded symbols.
+        if (L::FOLDED_MODEL < L::MODELS) row[L::FOLDED_MODEL] = uint16_t(pair_cost(L::FOLDED_MODEL, a, b));
     }
 
     static constexpr int32_t SLOT_BITS = 15;
@@ -462,6 +487,11 @@ int32_t text_model_cost(int32_t model, const uint16_t* sym, int32_t count, int32
     return own_pairs_cost(uint32_t(model), sym, count, ascii_pairs_cost(sym, count), bound);
 }
 
+ModelList text_model_line_candidates(int32_t main_script) {
+    const std::vector<uint16_t>& v = T.as_is[main_script & 63];
+    return v.empty() ? text_model_candidates(main_script) : ModelList{v.data(), int32_t(v.size())};
+}
+
 ModelList text_model_candidates(int32_t main_script) {
     const std::vector<uint16_t>& v = T.by_script[main_script & 63];
     if (v.empty()) {
@@ -525,8 +555,7 @@ ModelScore text_model_full_set_base(const uint16_t* sym, int32_t count) {
     NearFull.totals.full = true;
     NearFull.totals.add_up(sym, count);
     Work = NearFull.totals;
-    const std::vector<uint16_t>& all = T.by_script[L::SCRIPT_COMMON];
-    return best_of_work(TEXT_MODEL_UNBOUNDED, all.data(), int32_t(all.size()));
+    return best_of_work(TEXT_MODEL_UNBOUNDED, T.all.data(), int32_t(T.all.size()));
 }
 
 ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {

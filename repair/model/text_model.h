@@ -54,12 +54,18 @@ bool text_model_symbol_ascii_letter(uint16_t symbol);
 // characters (or of one and the line boundary) is priced by the shared ASCII model in every model.
 int32_t text_model_cost(int32_t model, const uint16_t* symbols, int32_t count, int32_t bound);
 
-// The models a text of this main script is scored with, and their number.
+// The models a text of this main script is scored with, and their number: the languages and the
+// scripts' background models (a reading of a line, a file read in some set).
 struct ModelList {
     const uint16_t* models;
     int32_t count;
 };
 ModelList text_model_candidates(int32_t main_script);
+// The models a line as it stands is scored with: those, and for Latin text (or text with no
+// letters) the folded model too, which reads a letter's forms alike. A line may be in a language
+// no model knows, whose own letters the models take for rarities; a reading that swaps them for
+// another language's common ones is no repair. Its readings are scored by the known ones only.
+ModelList text_model_line_candidates(int32_t main_script);
 
 // The main script of a text: the script of most of its letters (Common when it has none).
 int32_t text_model_main_script(const uint16_t* symbols, int32_t count);
@@ -89,8 +95,8 @@ void text_model_set_base(const uint16_t* symbols, int32_t count);
 // too, so that the words around a few letters tell the language. Legacy text of one Latin page
 // shown as another changes a letter or two in a line of the same words, and only the language of
 // those words tells the readings apart. Keeps the text (per thread) as the base of the next
-// calls and returns its cost under the best of all models (with their priors): a reading priced
-// among some of them never gains more than the pairs it changed.
+// calls and returns its cost under the best of all models, the folded one too (with their
+// priors): a reading priced among some of them never gains more than the pairs it changed.
 ModelScore text_model_full_set_base(const uint16_t* symbols, int32_t count);
 // A text near that base, priced in full, under the best of the given models (with its prior).
 ModelScore text_model_full_best_among(const uint16_t* symbols, int32_t count,

@@ -27,7 +27,8 @@ struct Reference {
     std::vector<uint16_t> bmp;
     std::vector<L::AstralSymbol> astral;
     std::vector<L::AstralRange> ranges;
-    std::vector<uint8_t> script, pooled, member;
+    std::vector<uint8_t> script, pooled, member, form;
+    std::vector<uint16_t> fold;
     std::map<uint64_t, int> stored;  // (model, a, b) -> cost
 
     template <typename T>
@@ -46,6 +47,9 @@ struct Reference {
         take(p, script, L::SYMBOLS);
         take(p, pooled, L::SYMBOLS);
         take(p, member, L::SYMBOLS);
+        take(p, form, L::SYMBOLS);
+        while ((p - text_model_blob) % 2) p++;
+        take(p, fold, L::SYMBOLS);
         while ((p - text_model_blob) % 4) p++;
         std::vector<uint32_t> first, start;
         std::vector<uint16_t> second;
@@ -143,13 +147,18 @@ struct Reference {
                 total += TEXT_MODEL_BAD_COST;
                 continue;
             }
-            int c = a == L::BAD_SYMBOL ? -1 : find(m, a, b);
+            // The folded model looks up the letters without their diacritics, and charges the
+            // form of the second.
+            const bool folded = m == L::FOLDED_MODEL;
+            const uint32_t fa = folded && a != L::BAD_SYMBOL ? fold[a] : a;
+            const uint32_t fb = folded ? fold[b] : b;
+            int c = a == L::BAD_SYMBOL ? -1 : find(m, fa, fb);
             if (c < 0) {
-                int back = a == L::BAD_SYMBOL ? -1 : find(m, a, L::BACKOFF_KEY);
-                int uni = find(m, L::UNIGRAM_KEY, b);
-                c = (back < 0 ? 0 : back) + (uni < 0 ? models[m].unseen + pooled[b] : uni);
+                int back = a == L::BAD_SYMBOL ? -1 : find(m, fa, L::BACKOFF_KEY);
+                int uni = find(m, L::UNIGRAM_KEY, fb);
+                c = (back < 0 ? 0 : back) + (uni < 0 ? models[m].unseen + pooled[fb] : uni);
             }
-            c = std::min(c, int(L::SWITCH_COST) + pooled[b]);
+            c = std::min(c, int(L::SWITCH_COST) + pooled[fb]) + (folded ? form[b] : 0);
             // Letters of two scripts side by side, unless both scripts meet in ordinary words.
             const uint32_t sa = script[a], sb = script[b];
             const bool mixed = sa != sb && sa < L::SCRIPT_COMMON && sb < L::SCRIPT_COMMON &&
@@ -297,4 +306,26 @@ TEST(text_model_test, tells_languages_and_scripts_apart) {
             EXPECT_GT(english, own_cost + 4 * TEXT_MODEL_UNIT * int32_t(s.size() / 4)) << c.lang;
         }
     }
+}
+
+// The folded model reads a letter's forms alike: a line costs the same with "ë" as with "ė" or
+// "é", so a language no model knows, which writes some such letter often, is not taken for
+// garbled text of a language that writes another form of it.
+TEST(text_model_test, folded_model_reads_forms_of_a_letter_alike) {
+    reference();
+    ASSERT_LT(L::FOLDED_MODEL, L::MODELS);
+    const int32_t folded = int32_t(L::FOLDED_MODEL);
+    auto cost = [&](const std::string& text) {
+        const std::vector<uint16_t> s = fast_symbols(text);
+        return text_model_cost(folded, s.data(), int32_t(s.size()), TEXT_MODEL_UNBOUNDED);
+    };
+    EXPECT_EQ(cost("Vlerë në listë"), cost("Vlerė nė listė"));
+    EXPECT_EQ(cost("Vlerë në listë"), cost("Vleré né listé"));
+    EXPECT_EQ(cost("Đô-la"), cost("Ďô-la"));  // a stroke and a caron: forms of D both
+    // Other letters are not forms of one another.
+    EXPECT_NE(cost("Vlerë në listë"), cost("Vlerä nä listä"));
+    // Plain Latin text fits its own language better than the folded model.
+    const std::vector<uint16_t> de = fast_symbols("Die Bäume im großen Garten blühen schön im Frühling.");
+    EXPECT_LT(text_model_cost(model_named("de"), de.data(), int32_t(de.size()), TEXT_MODEL_UNBOUNDED),
+              text_model_cost(folded, de.data(), int32_t(de.size()), TEXT_MODEL_UNBOUNDED));
 }

@@ -4,8 +4,8 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 15000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 2762982 bytes, sha256 319b5bf1b6149026847d275c30a543c520e7720420fae828cf0e0b2ab3a661ca
-// 9447 symbols, 159 models, 181074 pairs, 725997 entries.
+// text_model.bin: 2870278 bytes, sha256 a7fdba415d3fce6e2fdf938f5124b4e5a121af09b549257105156e6666b9d38b
+// 9447 symbols, 160 models, 181117 pairs, 765330 entries.
 //
 // Models (number, name, kind, symbols counted):
 //     0 af              language     128462 symbols
@@ -167,21 +167,25 @@
 //   156 *Hiragana       script     465466 symbols
 //   157 *Katakana       script     204814 symbols
 //   158 *Cjk            script    1308379 symbols
+//   159 *Latin-folded   folded   30528541 symbols
 #pragma once
 
 #include <cstdint>
 
 namespace text_model_layout {
 constexpr uint32_t MAGIC = 0x4C444F4D;
-constexpr uint32_t VERSION = 2;
+constexpr uint32_t VERSION = 3;
 constexpr uint32_t UNIT = 8;               // cost units per bit
 constexpr uint32_t SYMBOLS = 9447;
-constexpr uint32_t MODELS = 159;
+constexpr uint32_t MODELS = 160;
 constexpr uint32_t ASTRAL_SYMBOLS = 1281;
 constexpr uint32_t ASTRAL_RANGES = 996;
-constexpr uint32_t PAIRS = 181074;
-constexpr uint32_t ENTRIES = 725997;
+constexpr uint32_t PAIRS = 181117;
+constexpr uint32_t ENTRIES = 765330;
 constexpr uint32_t BAD_SYMBOL = 9441;
+// The folded model (Latin text with diacritics folded away; 0xFFFFFFFF when there is none): it
+// prices a pair as the pair of the symbols' folded forms, plus the form cost of the second.
+constexpr uint32_t FOLDED_MODEL = 159;
 constexpr uint32_t SCRIPT_COMMON = 41;
 constexpr uint32_t SCRIPT_OTHER = 42;
 constexpr uint32_t SCRIPT_BAD = 43;
@@ -199,7 +203,7 @@ constexpr const char ASCII_MODEL[] = "*Latin";
 constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 2762982;
+constexpr uint64_t BYTES = 2870278;
 
 // The file, little-endian, in this order:
 //   Header       10 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
@@ -213,6 +217,11 @@ constexpr uint64_t BYTES = 2762982;
 //   uint8        member cost of each symbol x SYMBOLS: log2 of the code points a folded
 //                symbol stands for (the digits' symbol, a script's rare letters), added to
 //                every cost of the symbol
+//   uint8        form cost of each symbol x SYMBOLS, under the folded model: what choosing a
+//                letter's form with diacritics costs (0 for any other symbol)
+//   (a zero byte up to a multiple of 2)
+//   uint16       folded symbol of each symbol x SYMBOLS: the letter without its diacritics
+//                (the symbol itself for any other)
 //   (zero bytes up to a multiple of 4)
 //   uint32       first pair of each first symbol x (SYMBOLS + 2): the pairs (a, b) are
 //                [first[a], first[a + 1]); the unigram pairs (UNIGRAM_KEY, b) file as a = SYMBOLS
@@ -226,7 +235,7 @@ constexpr uint64_t BYTES = 2762982;
 // not store costs its `unseen` plus the pooled cost of b.
 struct ModelRow {
     char name[16];      // a language ("de"), or "*" and a script for a script's background
-    uint8_t kind;       // 0 language, 1 script background
+    uint8_t kind;       // 0 language, 1 script background, 2 the folded model
     uint8_t unseen;     // cost of a symbol the model never saw, on top of its pooled cost
     uint16_t pad;
     uint32_t symbols;   // symbols counted
