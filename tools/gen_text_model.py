@@ -118,11 +118,19 @@ def symbol_of(cp):
 LETTER_FORMS = {"ı": "i", "ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ø": "o", "Ø": "O", "ħ": "h",
                 "Ħ": "H", "ŀ": "l", "Ŀ": "L", "ŧ": "t", "Ŧ": "T", "ƀ": "b", "ɨ": "i", "ʉ": "u"}
 FOLDED_MODEL_NAME = "*Latin-folded"
+# What the everyday pages show for 0xC2 and 0xC3, the lead bytes of UTF-8's two-byte Latin-1
+# characters: the hallmark of UTF-8 read in a wrong page ("cafÃ©", "verrÃ utilizzato"), rare
+# in clean text. The folded model keeps them as they are, so that a line showing them stays dear.
+MOJIBAKE_LEADS = {bytes([b]).decode(page) for page in (
+    "cp1252", "latin-1", "iso8859-15", "cp1250", "iso8859-2", "cp1254", "cp1257")
+    for b in (0xC2, 0xC3)}
 
 
 def accent_folded(cp):
     """The ASCII letter a Latin letter with diacritics is a form of, or cp itself."""
     ch = chr(cp)
+    if ch in MOJIBAKE_LEADS:
+        return cp
     if ch in LETTER_FORMS:
         return ord(LETTER_FORMS[ch])
     if cp < 0x80 or script_of(cp) != SCRIPT_WORDS.index("LATIN"):
