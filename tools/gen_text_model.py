@@ -113,10 +113,14 @@ def symbol_of(cp):
     return cp
 
 
-# Latin letters that carry a stroke or lack a dot rather than a combining mark, and the letter
-# they are a form of (the others decompose).
-LETTER_FORMS = {"ı": "i", "ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ø": "o", "Ø": "O", "ħ": "h",
-                "Ħ": "H", "ŀ": "l", "Ŀ": "L", "ŧ": "t", "Ŧ": "T", "ƀ": "b", "ɨ": "i", "ʉ": "u"}
+# Latin letters that do not decompose into a letter and combining marks, and the letter the folded
+# model takes them as a form of: a stroke, a missing dot, and eng and schwa, which many languages
+# write for a sound others write with a plain letter. Ligatures (æ, œ, ß), ø, eth and thorn stay
+# letters of their own: Windows-1252 shows Baltic ų, š and ž as ø, ð and þ, and garbled
+# Lithuanian would read as well folded as its repair (the languages that write them have models).
+LETTER_FORMS = {"ı": "i", "ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ħ": "h", "Ħ": "H", "ŀ": "l",
+                "Ŀ": "L", "ŧ": "t", "Ŧ": "T", "ƀ": "b", "ɨ": "i", "ʉ": "u", "ŋ": "n", "Ŋ": "N",
+                "ə": "e", "Ə": "E"}
 FOLDED_MODEL_NAME = "*Latin-folded"
 # What the everyday pages show for 0xC2 and 0xC3, the lead bytes of UTF-8's two-byte Latin-1
 # characters: the hallmark of UTF-8 read in a wrong page ("cafÃ©", "verrÃ utilizzato"), rare
@@ -329,10 +333,13 @@ def build(corpus):
     return ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models
 
 
-def folded_symbols(ids, n_symbols, models, sym_id):
+def folded_symbols(ids, n_symbols, models):
     """Each symbol's folded symbol (the one the folded model prices it as) and the cost of its
     form: a plain letter costs nothing, a letter with diacritics the share of such forms of its
-    letter in Latin text, and the choice among them evenly."""
+    letter in Latin text, and the choice among them evenly. Symbols of their own only: a folded
+    class stays itself."""
+    def sym_id(cp):
+        return ids.get(symbol_of(cp), 0)
     fold = list(range(n_symbols))
     forms = Counter()
     for cp, i in ids.items():
@@ -381,10 +388,7 @@ def script_masks(model_rows, sym_scripts):
 def pack(corpus):
     ids, class_base, n_classes, bad_id, pooled_cost, entries, model_rows, models = build(corpus)
     n_symbols = class_base + n_classes
-    def sym(cp):
-        i = ids.get(symbol_of(cp))
-        return i if i is not None else -1
-    fold, form_cost = folded_symbols(ids, n_symbols, models, lambda cp: sym(cp) if sym(cp) >= 0 else 0)
+    fold, form_cost = folded_symbols(ids, n_symbols, models)
     folded_model = next((i for i, r in enumerate(model_rows) if r[1] == 2), 0xFFFFFFFF)
     # The code point map: one 16-bit symbol id for every BMP code point, then sorted
     # (code point, id) pairs above the BMP for symbols of their own, then sorted ranges of

@@ -4,8 +4,8 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 15000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 2870520 bytes, sha256 3f9e54bf9d6936885a205b7d04674bdc7ab33ee20aabee4e15cd1c63b880f1a9
-// 9447 symbols, 160 models, 181121 pairs, 765439 entries.
+// text_model.bin: 2870470 bytes, sha256 b5faaed62234d05af6d046a7ed614be18469c3d806ab495f04037b84e360354c
+// 9447 symbols, 160 models, 181119 pairs, 765420 entries.
 //
 // Models (number, name, kind, symbols counted):
 //     0 af              language     128462 symbols
@@ -180,8 +180,8 @@ constexpr uint32_t SYMBOLS = 9447;
 constexpr uint32_t MODELS = 160;
 constexpr uint32_t ASTRAL_SYMBOLS = 1281;
 constexpr uint32_t ASTRAL_RANGES = 996;
-constexpr uint32_t PAIRS = 181121;
-constexpr uint32_t ENTRIES = 765439;
+constexpr uint32_t PAIRS = 181119;
+constexpr uint32_t ENTRIES = 765420;
 constexpr uint32_t BAD_SYMBOL = 9441;
 // The folded model (Latin text with diacritics folded away; 0xFFFFFFFF when there is none): it
 // prices a pair as the pair of the symbols' folded forms, plus the form cost of the second.
@@ -203,7 +203,7 @@ constexpr const char ASCII_MODEL[] = "*Latin";
 constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 2870520;
+constexpr uint64_t BYTES = 2870470;
 
 // The file, little-endian, in this order:
 //   Header       10 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
