@@ -374,8 +374,10 @@ class PairRows {
         }
         const int32_t extra = T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
         cap_costs(row, c, uint16_t(int32_t(L::SWITCH_COST) + T.pooled[b]), uint16_t(extra));
-        // The folded model's entries are filed under the folded symbols.
-        if (L::FOLDED_MODEL < L::MODELS) row[L::FOLDED_MODEL] = uint16_t(pair_cost(L::FOLDED_MODEL, a, b));
+        // The folded model's entries are filed under the folded symbols: a pair of letters with
+        // diacritics is looked up again (any other is its own folded pair, worked out above).
+        if (L::FOLDED_MODEL < L::MODELS && (T.fold[a] != a || T.fold[b] != b))
+            row[L::FOLDED_MODEL] = uint16_t(pair_cost(L::FOLDED_MODEL, a, b));
     }
 
     static constexpr int32_t SLOT_BITS = 15;
