@@ -324,6 +324,11 @@ TEST(text_model_test, folded_model_reads_forms_of_a_letter_alike) {
     EXPECT_EQ(cost("Đô-la"), cost("Ďô-la"));  // a stroke and a caron: forms of D both
     // Other letters are not forms of one another.
     EXPECT_NE(cost("Vlerë në listë"), cost("Vlerä nä listä"));
+    // What Windows-1252 shows for UTF-8's lead bytes stays a symbol of its own: a lost
+    // no-break space ("verrÃ utilizzato") is not read as a form of A (Ä and Å are).
+    EXPECT_EQ(cost("verrÄ utilizzato"), cost("verrÅ utilizzato"));
+    EXPECT_NE(cost("verrÃ utilizzato"), cost("verrÄ utilizzato"));
+    EXPECT_NE(cost("verrÂ utilizzato"), cost("verrÄ utilizzato"));
     // Plain Latin text fits its own language better than the folded model.
     const std::vector<uint16_t> de = fast_symbols("Die Bäume im großen Garten blühen schön im Frühling.");
     EXPECT_LT(text_model_cost(model_named("de"), de.data(), int32_t(de.size()), TEXT_MODEL_UNBOUNDED),
