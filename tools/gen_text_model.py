@@ -603,8 +603,8 @@ def main(argv):
             OUT_DIR = a.split("=", 1)[1]
             BIN = os.path.join(OUT_DIR, "text_model.bin")
             HEADER = os.path.join(OUT_DIR, "text_model_layout.h")
-    if not 0 <= KEPT_OUT_FOLD < DEV_SLICE or ((KEPT_OUT_FOLD or KEPT_OUT_LANGS) and OUT_DIR == os.path.join(
-            ROOT, "repair", "model", "tables")):
+    committed = OUT_DIR == os.path.join(ROOT, "repair", "model", "tables")
+    if not 0 <= KEPT_OUT_FOLD < DEV_SLICE or ((KEPT_OUT_FOLD or KEPT_OUT_LANGS) and committed):
         print("--fold=K (0 <= K < DEV_SLICE) and --without need --out=DIR", file=sys.stderr)
         return 2
     blob, header = pack(args[0])

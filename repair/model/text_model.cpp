@@ -50,7 +50,6 @@ struct Tables {
     // The same, with the folded model for Latin text and text with no letters: a line as it
     // stands may be in a language none of the models knows.
     std::vector<uint16_t> as_is[64];
-    std::vector<uint16_t> all;
     int32_t prior[L::MODELS];  // text_model_prior of each model
 };
 Tables T;
@@ -174,7 +173,6 @@ void text_model_init() {
     __builtin_cpu_init();
     Avx2 = __builtin_cpu_supports("avx2");
     for (uint32_t m = 0; m < L::MODELS; m++) {
-        T.all.push_back(uint16_t(m));
         if (m == L::FOLDED_MODEL) continue;
         const L::ModelRow& row = T.models[m];
         for (uint32_t s = 0; s < 64; s++)
@@ -557,7 +555,8 @@ ModelScore text_model_full_set_base(const uint16_t* sym, int32_t count) {
     NearFull.totals.full = true;
     NearFull.totals.add_up(sym, count);
     Work = NearFull.totals;
-    return best_of_work(TEXT_MODEL_UNBOUNDED, T.all.data(), int32_t(T.all.size()));
+    const ModelList all = text_model_line_candidates(int32_t(L::SCRIPT_COMMON));
+    return best_of_work(TEXT_MODEL_UNBOUNDED, all.models, all.count);
 }
 
 ModelScore text_model_best(const uint16_t* sym, int32_t count, int32_t bound) {
