@@ -238,6 +238,10 @@ int32_t decode_single_byte(const charconv_encoding* page, bool sloppy, const uin
     int32_t o = 0;
     for (int32_t i = 0; i < len; i++) {
         uint32_t cp = page->to_unicode[in[i]];
+        if (cp < 0x80) {
+            out[o++] = uint8_t(cp);
+            continue;
+        }
         if (cp == 0xFFFD) {
             if (!(sloppy && in[i] >= 0x80 && in[i] <= 0x9F)) return -1;
             cp = in[i];

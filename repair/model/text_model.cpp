@@ -51,7 +51,10 @@ struct Tables {
     // stands may be in a language none of the models knows.
     std::vector<uint16_t> as_is[64];
     int32_t prior[L::MODELS];  // text_model_prior of each model
+    // The pair (UNIGRAM_KEY, b) of each symbol b, or NO_PAIR.
+    std::vector<uint32_t> unigram_pair;
 };
+constexpr uint32_t NO_PAIR = 0xFFFFFFFFu;
 Tables T;
 bool Ready = false;
 bool Avx2 = false;  // the processor has AVX2: the row loops' build for it is used
@@ -74,9 +77,24 @@ inline Entries pair_entries(uint32_t a, uint32_t b) {
     return {T.entry_start[p], T.entry_start[p + 1]};
 }
 
+// The unigram entries of b, found once for each symbol at start-up.
+inline Entries unigram_entries(uint32_t b) {
+    const uint32_t p = T.unigram_pair[b];
+    return p == NO_PAIR ? Entries{0, 0} : Entries{T.entry_start[p], T.entry_start[p + 1]};
+}
+
+// The back-off entries of a: its pair with BACKOFF_KEY, the last of its pairs when it has one.
+inline Entries backoff_entries(uint32_t a) {
+    const uint32_t end = T.first_pair[a + 1];
+    if (end == T.first_pair[a] || T.second[end - 1] != L::BACKOFF_KEY) return {0, 0};
+    return {T.entry_start[end - 1], T.entry_start[end]};
+}
+
 // The cost the model stores for the pair, or -1.
 inline int32_t lookup(uint32_t model, uint32_t a, uint32_t b) {
-    const Entries e = pair_entries(a == L::UNIGRAM_KEY ? UNIGRAM_ROW : a, b);
+    const Entries e = a == L::UNIGRAM_KEY   ? unigram_entries(b)
+                      : b == L::BACKOFF_KEY ? backoff_entries(a)
+                                            : pair_entries(a, b);
     const uint8_t* first = T.entry_model + e.begin;
     const uint8_t* last = T.entry_model + e.end;
     const uint8_t* at = std::lower_bound(first, last, uint8_t(model));
@@ -167,6 +185,9 @@ void text_model_init() {
         std::fputs("text model: no model for ASCII pairs\n", stderr);
         std::abort();
     }
+    T.unigram_pair.assign(L::SYMBOLS, NO_PAIR);
+    for (uint32_t p = T.first_pair[UNIGRAM_ROW]; p < T.first_pair[UNIGRAM_ROW + 1]; p++)
+        if (T.second[p] < L::SYMBOLS) T.unigram_pair[T.second[p]] = p;
     ascii_pairs_setup();
     for (uint32_t m = 0; m < L::MODELS; m++) T.unseen[m] = T.models[m].unseen;
     for (uint32_t m = 0; m < L::MODELS; m++) T.prior[m] = text_model_prior(int32_t(m));
@@ -343,17 +364,32 @@ inline void remove_row(uint32_t* total, const uint16_t* row) {
 class PairRows {
   public:
     const uint16_t* get(uint32_t a, uint32_t b) {
-        if (slots_.empty()) slots_.assign(SLOT_COUNT, Slot{EMPTY, {}});
+        if (keys_.empty()) setup();
         const uint32_t key = a << 16 | b;
-        Slot& s = slots_[(key * 0x9E3779B1u) >> (32 - SLOT_BITS)];
-        if (s.key != key) {
-            s.key = key;
-            fill(a, b, s.cost);
+        const size_t at = slot(key);
+        if (keys_[at] != key) {
+            keys_[at] = key;
+            fill(a, b, rows_[at].cost);
         }
-        return s.cost;
+        return rows_[at].cost;
+    }
+    // Starts loading the pair's slot, a few pairs before it is needed: a text's rows are
+    // scattered over a table far larger than the processor's caches.
+    void prefetch(uint32_t a, uint32_t b) {
+        if (keys_.empty()) setup();
+        const size_t at = slot(a << 16 | b);
+        __builtin_prefetch(&keys_[at]);
+        const char* row = reinterpret_cast<const char*>(rows_[at].cost);
+        for (size_t line = 0; line < sizeof(Row); line += 64) __builtin_prefetch(row + line);
     }
 
   private:
+    static size_t slot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - SLOT_BITS); }
+    void setup() {
+        keys_.assign(SLOT_COUNT, EMPTY);
+        rows_.assign(SLOT_COUNT, Row{});
+    }
+
     // pair_cost of every model, from the pair's entries, a's back-off and b's unigram entries.
     static void fill(uint32_t a, uint32_t b, uint16_t* row) {
         if (b == L::BAD_SYMBOL) {
@@ -362,10 +398,10 @@ class PairRows {
         }
         uint16_t c[ROW];
         base_costs(c, T.pooled[b]);
-        Entries e = pair_entries(UNIGRAM_ROW, b);
+        Entries e = unigram_entries(b);
         for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
         if (a != L::BAD_SYMBOL) {
-            e = pair_entries(a, L::BACKOFF_KEY);
+            e = backoff_entries(a);
             for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] += T.entry_cost[i];
             e = pair_entries(a, b);
             for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
@@ -381,11 +417,13 @@ class PairRows {
     static constexpr int32_t SLOT_BITS = 15;
     static constexpr size_t SLOT_COUNT = size_t(1) << SLOT_BITS;
     static constexpr uint32_t EMPTY = 0xFFFFFFFFu;  // symbols are below 2^16 - 1
-    struct Slot {
-        uint32_t key;
-        uint16_t cost[ROW];  // the entries past the last model stay 0
+    // Each model's cost of the slot's pair, on whole cache lines; the entries past the last
+    // model stay 0.
+    struct alignas(64) Row {
+        uint16_t cost[ROW];
     };
-    std::vector<Slot> slots_;
+    std::vector<uint32_t> keys_;  // the pair each slot holds, apart from the rows
+    std::vector<Row> rows_;
 };
 thread_local PairRows Rows;
 
@@ -404,6 +442,9 @@ struct Totals {
         }
         add_row(own, Rows.get(a, b));
     }
+    void prefetch(uint32_t a, uint32_t b) const {
+        if (full || !(T.ascii[a] & T.ascii[b])) Rows.prefetch(a, b);
+    }
     void remove(uint32_t a, uint32_t b) {
         if (!full && (T.ascii[a] & T.ascii[b])) {
             shared -= ascii_pair_cost(a, b);
@@ -414,8 +455,12 @@ struct Totals {
     void add_up(const uint16_t* sym, int32_t count) {
         shared = 0;
         std::fill(own, own + ROW, 0u);
-        for (int32_t i = 1; i < count; i++) add(sym[i - 1], sym[i]);
+        for (int32_t i = 1; i < count; i++) {
+            if (i + AHEAD < count) prefetch(sym[i + AHEAD - 1], sym[i + AHEAD]);
+            add(sym[i - 1], sym[i]);
+        }
     }
+    static constexpr int32_t AHEAD = 4;
 };
 
 // The totals of the last text kept as the base (per thread): a text near it is priced from
@@ -440,6 +485,11 @@ void price(const uint16_t* sym, int32_t count, const Base& near = Near) {
         int32_t changed = 0;
         for (int32_t i = 0; i < count; i++) changed += sym[i] != base[i];
         if (changed * 4 <= count) {
+            for (int32_t i = 1; i < count; i++)
+                if (sym[i - 1] != base[i - 1] || sym[i] != base[i]) {
+                    near.totals.prefetch(base[i - 1], base[i]);
+                    near.totals.prefetch(sym[i - 1], sym[i]);
+                }
             Work = near.totals;
             for (int32_t i = 1; i < count; i++)
                 if (sym[i - 1] != base[i - 1] || sym[i] != base[i]) {
