@@ -2,6 +2,9 @@
 #include "search_setup.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -197,10 +200,11 @@ const struct {
 // every accented letter) would take any reading of them for some language.
 const char* const central[] = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "bs", "sr-Latn", "sq",
                                "dsb", "hsb", nullptr};
-// The DOS and Mac Latin pages and ISO-8859-15 carry the languages of Western Europe.
+// The DOS and Mac Latin pages and ISO-8859-15 carry the languages of Western Europe, Albanian
+// and the smaller languages written in the same letters.
 const char* const western[] = {"en", "fr", "de", "es", "it", "pt", "nl", "ca", "gl", "eu", "ast",
                                "oc", "br", "sv", "da", "nb", "nn", "fi", "is", "fo", "ga", "gd",
-                               "cy", "af", "lb", nullptr};
+                               "cy", "af", "lb", "sq", "wa", "fur", "an", "sc", "li", nullptr};
 const char* const cyrillic[] = {"ru", "uk", "bg", "mk", "sr", "be", "kk", "ky", "mn", "tg",
                                 "*Cyrillic", nullptr};
 const char* const greek[] = {"el", "*Greek", nullptr};
@@ -238,10 +242,16 @@ void attach_languages(SearchPage& page) {
     for (const auto& row : page_languages) {
         if (std::strcmp(row.page, page.encoding->name) != 0) continue;
         page.latin_languages = latin_list(row.languages);
-        for (const char* const* name = row.languages; *name != nullptr && page.model_count < 24;
-             name++) {
+        for (const char* const* name = row.languages; *name != nullptr; name++) {
             int32_t m = text_model_find(*name);
-            if (m >= 0) page.models[page.model_count++] = uint16_t(m);
+            if (m < 0) continue;
+            // A list longer than the page holds would lose its last languages unseen.
+            if (page.model_count == int32_t(std::size(page.models))) {
+                std::fprintf(stderr, "repair: %s lists more languages than a page holds\n",
+                             page.encoding->name);
+                std::abort();
+            }
+            page.models[page.model_count++] = uint16_t(m);
         }
     }
 }

@@ -14,7 +14,7 @@ struct SearchPage {
     const charconv_encoding* encoding;
     // The text models of the languages written in the page (a reading of legacy text is scored
     // under them alone), or none for a page of no particular languages.
-    uint16_t models[24];
+    uint16_t models[32];
     int32_t model_count;
     // 1 when those are languages written in Latin letters: a reading of legacy text saved in the
     // page is priced in full (text_model_full_best_among), the words around its letters telling

@@ -77,6 +77,12 @@ TEST(repair_test, repairs_each_kind_of_accident) {
          "encode Windows-1252, decode Windows-1257"},
         {"ISO-8859-2 shown as Western", "Poku\xC2\xB9" "aj ponovno kasnije", "Pokušaj ponovno kasnije",
          "encode Windows-1252, decode ISO-8859-2"},
+        // The Mac and DOS Western pages carry Albanian too (MacRoman's ë is 0x91, a quote mark
+        // in Windows-1252).
+        {"MacRoman Albanian shown as Western",
+         "E pamundur mbyllja e '%s' gjat\xE2\x80\x98 shkrimit t\xE2\x80\x98 figur\xE2\x80\x98s, ka mund\xE2\x80\x98si",
+         "E pamundur mbyllja e '%s' gjatë shkrimit të figurës, ka mundësi",
+         "encode Windows-1252, decode MacRoman"},
         {"raw legacy bytes", "caf\xE9 cr\xE8me", "café crème", "decode Windows-1252"},
         // 0xE0 is "à" in Windows-1252 and "ą" in Windows-1257: the word is Lithuanian.
         {"raw bytes of a Baltic page", "Klaid\xE0", "Klaidą", "decode Windows-1257"},
