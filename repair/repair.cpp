@@ -30,6 +30,7 @@ struct Work {
     std::vector<uint8_t> bytes;    // a text written into a legacy page
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
+    std::vector<uint32_t> line_chars;  // the line's characters, for its legacy readings
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -327,9 +328,46 @@ int32_t decode_from(const SearchPage& page, const uint8_t* in, int32_t len, uint
     return errors ? -1 : n;
 }
 
+// The characters of UTF-8 text (a byte that is not well-formed is one character, 0xFFFFFFFF).
+void characters_of(const uint8_t* text, int32_t len, std::vector<uint32_t>& out) {
+    out.clear();
+    for (int32_t i = 0; i < len;) {
+        int32_t used = 1;
+        out.push_back(text[i] < 0x80 ? text[i] : charconv_utf8_decode(text + i, len - i, &used));
+        i += used > 0 ? used : 1;
+    }
+}
+
+// True when a reading of the line through single-byte pages changes only characters that stand
+// apart from letters (a lone "³", "®" or "ª" by a digit or a space; not a C1 control): a symbol
+// annotated in words gives no word to judge the reading by. Legacy text shown in a wrong page
+// changes letters inside its words.
+bool changes_only_lone_characters(const uint8_t* reading, int32_t len) {
+    const std::vector<uint32_t>& line = W.line_chars;
+    const size_t n = line.size();
+    size_t at = 0;
+    bool changed = false;
+    for (int32_t i = 0; i < len; at++) {
+        int32_t used = 1;
+        const uint32_t cp =
+            reading[i] < 0x80 ? reading[i] : charconv_utf8_decode(reading + i, len - i, &used);
+        i += used > 0 ? used : 1;
+        if (at >= n) return false;
+        if (cp == line[at]) continue;
+        // A C1 control is no symbol: it is what Windows-1252 text read as Latin-1 shows.
+        if (line[at] >= 0x80 && line[at] <= 0x9F) return false;
+        if ((at > 0 && text_model_letter(line[at - 1])) ||
+            (at + 1 < n && text_model_letter(line[at + 1])))
+            return false;
+        changed = true;
+    }
+    return changed && at == n;
+}
+
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
 // and read the bytes as the page it was saved in, for the pairs people meet.
 void legacy_pairs() {
+    characters_of(W.input, W.input_len, W.line_chars);
     int32_t shown_at = -1, n = 0;
     for (int32_t k = 0; k < Pages.pair_count; k++) {
         const SearchPage& shown = Pages.legacy[Pages.pairs[k].shown];
@@ -343,7 +381,9 @@ void legacy_pairs() {
         }
         if (n <= 0) continue;
         int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
-        if (m <= 0) continue;
+        if (m <= 0 || (shown.single_byte && saved.single_byte &&
+                       changes_only_lone_characters(W.out.data(), m)))
+            continue;
         RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
         add_candidate(W.out.data(), m, st, 2, 0, &saved,
                       saved.latin_languages ? PRICE_FULL : PRICE_SHARED);

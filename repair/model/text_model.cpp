@@ -254,6 +254,12 @@ int32_t text_model_symbols(const uint8_t* s, int32_t len, uint16_t* out) {
 
 int32_t text_model_symbol_script(uint16_t symbol) { return T.script[symbol]; }
 
+bool text_model_letter(uint32_t cp) {
+    if (cp > 0x10FFFF) return false;
+    const uint32_t script = T.script[cp < 0x10000 ? T.bmp[cp] : astral_symbol(cp)];
+    return script != L::SCRIPT_COMMON && script != L::SCRIPT_BAD;
+}
+
 bool text_model_symbol_ascii(uint16_t symbol) { return T.ascii[symbol] != 0; }
 
 bool text_model_symbol_ascii_letter(uint16_t symbol) {

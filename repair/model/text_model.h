@@ -46,6 +46,9 @@ int32_t text_model_symbols(const uint8_t* text, int32_t len, uint16_t* out);
 // The script of a symbol and whether it is a letter's.
 int32_t text_model_symbol_script(uint16_t symbol);
 
+// Whether a character is a letter (of any script; digits, punctuation and symbols are not).
+bool text_model_letter(uint32_t cp);
+
 // Whether a symbol is an ASCII character's (or the line boundary), and an ASCII letter's.
 bool text_model_symbol_ascii(uint16_t symbol);
 bool text_model_symbol_ascii_letter(uint16_t symbol);

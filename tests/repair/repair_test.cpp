@@ -153,6 +153,26 @@ TEST(repair_test, clean_text_in_every_script_is_unchanged) {
     for (const char* text : clean) EXPECT_EQ(best(text).text, text);
 }
 
+// A lone symbol by a digit or a space, annotated in words: a legacy reading that only turns it
+// into a letter ("³" into "ł" through ISO-8859-2) has no word to judge it by and is not tried;
+// one that changes a letter inside a word is, and so is one of a C1 control between spaces.
+TEST(repair_test, legacy_readings_of_lone_symbols_are_not_tried) {
+    auto listed = [](const std::string& line, const std::string& reading) {
+        for (int rank = 0; rank < 50; rank++) {
+            const Reading r = best(line, rank, 50);
+            if (r.text == "<none>") return false;
+            if (r.text == reading) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(listed("³ trzy w indeksie górnym", "ł trzy w indeksie górnym"));
+    EXPECT_FALSE(listed("® znak registrované ochranné známky", "Ž znak registrované ochranné známky"));
+    EXPECT_FALSE(listed("4ª", "4ھ"));
+    EXPECT_EQ(best("³ trzy w indeksie górnym").text, "³ trzy w indeksie górnym");
+    EXPECT_TRUE(listed("Poku\xC2\xB9" "aj ponovno kasnije", "Pokušaj ponovno kasnije"));
+    EXPECT_EQ(best("Seiten 10 \xC2\x96 20 und 30 \xC2\x96 40").text, "Seiten 10 – 20 und 30 – 40");
+}
+
 TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
     // The chosen reading comes first, the line itself is among the candidates, costs ascend.
     enable_all();
