@@ -26,12 +26,14 @@ const Tier tiers[] = {
     {"UTF-16LE", 1500}, {"UTF-16BE", 1500}, {"UTF-16", 1500},
 };
 
-// A repair step through these weighs less than a file in them: Central European, Turkish and
-// Baltic text shown as Western is an everyday accident (3 bits: on the training folds, 3859 of
-// 4160 garbled lines repaired against 3819 at 6 bits, no clean line changed, once legacy readings
-// of lone symbols were no longer tried), while a short file with a few high bytes is still far
-// more often Western than any of them.
-const Tier step_tiers[] = {{"Windows-1254", 300}, {"Windows-1257", 300}, {"Windows-1250", 300},
+// A repair step through these weighs less than a file in them: Central European text shown as
+// Western is an everyday accident (3 bits: on the training folds 3838 of 4160 garbled lines
+// repaired against 3819 at 6 bits, no clean line changed), and Turkish and Baltic text about as
+// common (6 bits: at 3 bits the folds repaired 3859, but training lines of languages no model
+// knew changed 91 times instead of 69, Albanian read through Windows-1257, Turkmen through
+// Windows-1254), while a short file with a few high bytes is still far more often Western than
+// any of them.
+const Tier step_tiers[] = {{"Windows-1254", 600}, {"Windows-1257", 600}, {"Windows-1250", 300},
                            {"ISO-8859-2", 300}};
 }  // namespace
 
