@@ -65,20 +65,29 @@ int32_t bounded_cost(ModelScore s, int32_t bound, int32_t* model) {
 // A reading priced in full, under the best of the models (all when none are given): its gain
 // over the line, both priced in full, taken from the line's own cost, so that it ranks among the
 // other readings.
-ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
-                              int32_t count) {
-    if (!P.full_ready) {
-        P.full_units = text_model_full_set_base(P.line_symbols.data(), P.line_count).cost;
-        P.full_ready = true;
-    }
-    if (count == 0) {
-        const ModelList all = text_model_candidates(text_model_script_common());
-        models = all.models;
-        count = all.count;
-    }
-    ModelScore r = text_model_full_best_among(sym, n, models, count);
+void full_base_ready() {
+    if (P.full_ready) return;
+    P.full_units = text_model_full_set_base(P.line_symbols.data(), P.line_count).cost;
+    P.full_ready = true;
+}
+
+// The models a reading priced in full is weighed under: the page's languages, or all.
+ModelList full_models(const uint16_t* models, int32_t count) {
+    return count > 0 ? ModelList{models, count} : text_model_candidates(text_model_script_common());
+}
+
+// A reading's score in full as a gain over the line, both priced in full, taken from the line's
+// own cost.
+ModelScore as_line_gain(ModelScore r) {
     if (r.model >= 0) r.cost = std::max(0, P.line_units - (P.full_units - r.cost));
     return r;
+}
+
+ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
+                              int32_t count) {
+    full_base_ready();
+    const ModelList list = full_models(models, count);
+    return as_line_gain(text_model_full_best_among(sym, n, list.models, list.count));
 }
 
 }  // namespace
@@ -138,3 +147,39 @@ int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* 
     return bounded_cost({found->cost, found->model}, bound, model);
 }
 
+
+int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bound,
+                              const SearchPage* saved, Pricing pricing) {
+    const int32_t listed = saved != nullptr ? saved->model_count : 0;
+    ModelScore s;
+    if (pricing == PRICE_FULL) {
+        const ModelList list = full_models(listed ? saved->models : nullptr, listed);
+        if (!P.full_ready && bound < COST_UNBOUNDED) {
+            // The reading gains at most this over the line, both priced in full.
+            const int32_t gain = text_model_full_change_gain(changes, n, list.models, list.count);
+            const int64_t least = std::max<int64_t>(0, int64_t(P.line_units) - gain);
+            if (least * 100 / TEXT_MODEL_UNIT > bound) return COST_UNBOUNDED;
+        }
+        full_base_ready();
+        s = as_line_gain(text_model_full_changed_best_among(changes, n, list.models, list.count));
+    } else {
+        const ModelList list =
+            listed > 0 ? ModelList{saved->models, listed}
+                       : text_model_candidates(text_model_changed_main_script(changes, n));
+        if (n * 4 <= P.line_count) {
+            s = text_model_changed_best_among(changes, n, list.models, list.count);
+        } else {
+            // Most of the line changed: priced from nothing, and given up past the bound.
+            if (P.symbols.size() < size_t(P.line_count)) P.symbols.resize(size_t(P.line_count));
+            std::memcpy(P.symbols.data(), P.line_symbols.data(),
+                        sizeof(uint16_t) * size_t(P.line_count));
+            for (int32_t k = 0; k < n; k++) P.symbols[size_t(changes[k].at)] = changes[k].to;
+            const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
+                                                          : bound * TEXT_MODEL_UNIT / 100 + 1;
+            s = text_model_best_within(P.symbols.data(), P.line_count, units, list.models,
+                                       list.count);
+        }
+    }
+    int32_t model = -1;
+    return bounded_cost(s, bound, &model);
+}

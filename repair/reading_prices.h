@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "search_setup.h"
+#include "text_model.h"
 
 // How a reading is priced: by its best model, the pairs of two ASCII characters shared by all
 // models; or in full, every pair under the model's own costs, where a few letters of one Latin
@@ -31,3 +32,11 @@ LinePrice price_line(const uint8_t* line, int32_t len);
 // ISO-8859-15...).
 int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
                       int32_t* script, const SearchPage* saved, Pricing pricing);
+
+// What price_reading gives the reading that is the line with some of its symbols changed in place
+// (the symbols of its characters put in, as text_model_symbols gives them), priced the same way,
+// without writing the text: the same cost, or COST_UNBOUNDED when it is above bound. Priced in
+// full, the line is worked out in full only when the most the changes can gain leaves the
+// reading within bound.
+int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bound,
+                              const SearchPage* saved, Pricing pricing);

@@ -31,6 +31,9 @@ struct Work {
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
     std::vector<uint32_t> line_chars;  // the line's characters, for its legacy readings
+    int32_t line_symbol_count;         // the line's symbols, as price_line gave them
+    std::vector<int32_t> line_high;    // the indices of those that are not ASCII
+    std::vector<SymbolChange> changes;  // a legacy reading's, against the line's symbols
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -364,10 +367,58 @@ bool changes_only_lone_characters(const uint8_t* reading, int32_t len) {
     return changed && at == n;
 }
 
+// True when the reading of the line through a pair of single-byte pages is sure to be dropped
+// (the line itself, a list of lone characters, or dearer than the bound): the line's symbols
+// with those of its changed characters put in are priced without writing the reading out.
+// `bytes` are the line written into the shown page, one per character. False when the reading
+// must be looked at whole.
+bool legacy_reading_dropped(const SearchPage& saved, const RepairStep* steps,
+                            const uint8_t* bytes, int32_t n) {
+    const std::vector<uint32_t>& line = W.line_chars;
+    // Each character is one symbol between the line boundaries: well-formed UTF-8, and no
+    // character three times in a row (such lines have no legacy readings).
+    if (size_t(n) != line.size() || W.line_symbol_count != n + 2) return false;
+    W.changes.clear();
+    // The reading's character at j (U+FFFD for an undefined byte).
+    const auto read = [&](int32_t j) {
+        const uint32_t cp = saved.encoding->to_unicode[bytes[j]];
+        return cp == 0xFFFD && saved.sloppy && bytes[j] >= 0x80 && bytes[j] <= 0x9F ? bytes[j]
+                                                                                   : cp;
+    };
+    // ASCII reads as itself in every legacy page.
+    const auto at = [&](int32_t j) { return line[size_t(j)] < 0x80 ? line[size_t(j)] : read(j); };
+    bool lone = true;
+    for (const int32_t k : W.line_high) {
+        const uint32_t cp = read(k);
+        if (cp == 0xFFFD) return true;  // an undefined byte: no reading
+        if (cp == line[size_t(k)]) continue;
+        // A reading that makes ASCII, or a run of three, is left to the full test.
+        if (cp < 0x80) return false;
+        for (int32_t from = std::max(0, k - 2); from <= k && from + 2 < n; from++)
+            if (at(from) == at(from + 1) && at(from + 1) == at(from + 2)) return false;
+        if ((line[size_t(k)] >= 0x80 && line[size_t(k)] <= 0x9F) ||
+            (k > 0 && text_model_letter(line[size_t(k) - 1])) ||
+            (k + 1 < n && text_model_letter(line[size_t(k) + 1])))
+            lone = false;
+        W.changes.push_back({k + 1, text_model_symbol(cp)});
+    }
+    // The line itself, or only characters standing apart from letters changed.
+    if (W.changes.empty() || lone) return true;
+    const int32_t fixed = steps_cost(steps, 2);
+    if (fixed > W.bound) return true;
+    const int32_t cost = price_reading_changed(W.changes.data(), int32_t(W.changes.size()),
+                                               W.bound - fixed, &saved,
+                                               saved.latin_languages ? PRICE_FULL : PRICE_SHARED);
+    return cost >= COST_UNBOUNDED || cost + fixed > W.bound;
+}
+
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
 // and read the bytes as the page it was saved in, for the pairs people meet.
 void legacy_pairs() {
     characters_of(W.input, W.input_len, W.line_chars);
+    W.line_high.clear();
+    for (size_t k = 0; k < W.line_chars.size(); k++)
+        if (W.line_chars[k] >= 0x80) W.line_high.push_back(int32_t(k));
     int32_t shown_at = -1, n = 0;
     for (int32_t k = 0; k < Pages.pair_count; k++) {
         const SearchPage& shown = Pages.legacy[Pages.pairs[k].shown];
@@ -380,11 +431,14 @@ void legacy_pairs() {
                 n = 0;
         }
         if (n <= 0) continue;
+        RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
+        if (FastPath && shown.single_byte && saved.single_byte &&
+            legacy_reading_dropped(saved, st, W.bytes.data(), n))
+            continue;
         int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
         if (m <= 0 || (shown.single_byte && saved.single_byte &&
                        changes_only_lone_characters(W.out.data(), m)))
             continue;
-        RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
         add_candidate(W.out.data(), m, st, 2, 0, &saved,
                       saved.latin_languages ? PRICE_FULL : PRICE_SHARED);
     }
@@ -500,6 +554,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     const LinePrice price = price_line(line, len);
     self.cost = price.cost;
     self.model = int16_t(price.model);
+    W.line_symbol_count = price.symbol_count;
     W.cands.push_back(self);
     W.bound = self.cost + LISTING_SLACK;
     if (W.input_utf8 && (characters_stand_alone(price.symbols, price.symbol_count) ||

@@ -557,9 +557,9 @@ ModelList text_model_candidates(int32_t main_script) {
     return {v.data(), int32_t(v.size())};
 }
 
-int32_t text_model_main_script(const uint16_t* sym, int32_t count) {
-    int32_t tally[64] = {};
-    for (int32_t i = 0; i < count; i++) tally[T.script[sym[i]] & 63]++;
+namespace {
+// The script most letters are of, by their tally per script (Common when there are none).
+int32_t main_of_tally(const int32_t* tally) {
     int32_t best = int32_t(L::SCRIPT_COMMON), most = 0;
     for (int32_t s = 0; s < 64; s++) {
         if (s == int32_t(L::SCRIPT_COMMON) || s == int32_t(L::SCRIPT_BAD)) continue;
@@ -569,6 +569,13 @@ int32_t text_model_main_script(const uint16_t* sym, int32_t count) {
         }
     }
     return best;
+}
+}  // namespace
+
+int32_t text_model_main_script(const uint16_t* sym, int32_t count) {
+    int32_t tally[64] = {};
+    for (int32_t i = 0; i < count; i++) tally[T.script[sym[i]] & 63]++;
+    return main_of_tally(tally);
 }
 
 int32_t text_model_find(const char* name) {
@@ -624,4 +631,87 @@ void text_model_set_base(const uint16_t* sym, int32_t count) {
     Near.sym.assign(sym, sym + count);
     Near.totals.full = false;
     Near.totals.add_up(sym, count);
+}
+
+uint16_t text_model_symbol(uint32_t cp) {
+    return cp < 0x10000 ? T.bmp[cp] : cp <= 0x10FFFF ? astral_symbol(cp) : uint16_t(L::BAD_SYMBOL);
+}
+
+namespace {
+// Calls f(old a, old b, new a, new b) for each pair of the base's symbols that the changes touch,
+// once each.
+template <class F>
+void for_changed_pairs(const uint16_t* base, const SymbolChange* ch, int32_t n, F&& f) {
+    for (int32_t k = 0; k < n; k++) {
+        const int32_t at = ch[k].at;
+        // The pair before it, unless the symbol before changed too (then it is that change's
+        // pair after).
+        if (k == 0 || ch[k - 1].at != at - 1) f(base[at - 1], base[at], base[at - 1], ch[k].to);
+        const bool next = k + 1 < n && ch[k + 1].at == at + 1;
+        f(base[at], base[at + 1], ch[k].to, next ? ch[k + 1].to : base[at + 1]);
+    }
+}
+
+// Work: the base's totals with the changes' pairs taken away and theirs added.
+void apply_changes(const Base& near, const SymbolChange* ch, int32_t n) {
+    Work = near.totals;
+    for_changed_pairs(near.sym.data(), ch, n, [](uint32_t a, uint32_t b, uint32_t na, uint32_t nb) {
+        Work.remove(a, b);
+        Work.add(na, nb);
+    });
+}
+}  // namespace
+
+ModelScore text_model_changed_best_among(const SymbolChange* changes, int32_t n,
+                                         const uint16_t* models, int32_t count) {
+    apply_changes(Near, changes, n);
+    return best_of_work(TEXT_MODEL_UNBOUNDED, models, count);
+}
+
+ModelScore text_model_full_changed_best_among(const SymbolChange* changes, int32_t n,
+                                              const uint16_t* models, int32_t count) {
+    apply_changes(NearFull, changes, n);
+    return best_of_work(TEXT_MODEL_UNBOUNDED, models, count);
+}
+
+int32_t text_model_full_change_gain(const SymbolChange* changes, int32_t n,
+                                    const uint16_t* models, int32_t count) {
+    // Totals from nothing, so that each model's own entry ends as its change (mod 2^32).
+    Work.shared = 0;
+    Work.full = true;
+    std::fill(Work.own, Work.own + ROW, 0u);
+    for_changed_pairs(Near.sym.data(), changes, n,
+                      [](uint32_t a, uint32_t b, uint32_t na, uint32_t nb) {
+                          Work.add(a, b);
+                          Work.remove(na, nb);
+                      });
+    int32_t most = INT32_MIN;
+    for (int32_t k = 0; k < count; k++) most = std::max(most, int32_t(Work.own[models[k]]));
+    return most;
+}
+
+ModelScore text_model_best_within(const uint16_t* sym, int32_t count, int32_t bound,
+                                  const uint16_t* models, int32_t n) {
+    Work.shared = 0;
+    Work.full = false;
+    std::fill(Work.own, Work.own + ROW, 0u);
+    // Every cost is at least 0: the totals so far are below those of the whole text.
+    constexpr int32_t CHECK_EVERY = 8;
+    for (int32_t i = 1; i < count; i++) {
+        if (i + Totals::AHEAD < count) Work.prefetch(sym[i + Totals::AHEAD - 1], sym[i + Totals::AHEAD]);
+        Work.add(sym[i - 1], sym[i]);
+        if (i % CHECK_EVERY == 0 && best_of_work(bound, models, n).model < 0) return {bound + 1, -1};
+    }
+    return best_of_work(bound, models, n);
+}
+
+int32_t text_model_changed_main_script(const SymbolChange* changes, int32_t n) {
+    const std::vector<uint16_t>& sym = Near.sym;
+    int32_t tally[64] = {};
+    for (const uint16_t s : sym) tally[T.script[s] & 63]++;
+    for (int32_t k = 0; k < n; k++) {
+        tally[T.script[sym[size_t(changes[k].at)]] & 63]--;
+        tally[T.script[changes[k].to] & 63]++;
+    }
+    return main_of_tally(tally);
 }

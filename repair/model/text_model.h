@@ -104,3 +104,36 @@ ModelScore text_model_full_set_base(const uint16_t* symbols, int32_t count);
 // A text near that base, priced in full, under the best of the given models (with its prior).
 ModelScore text_model_full_best_among(const uint16_t* symbols, int32_t count,
                                       const uint16_t* models, int32_t n);
+
+// The symbol of a character (as text_model_symbols gives it alone).
+uint16_t text_model_symbol(uint32_t cp);
+
+// A symbol of the base changed in place: the one at index `at` (never the first or the last, the
+// line boundaries) becomes `to`. Changes come in ascending order of `at`.
+struct SymbolChange {
+    int32_t at;
+    uint16_t to;
+};
+
+// The base (text_model_set_base) with these changes, priced from it through the pairs they
+// touch, under the best of the given models: the same score as the changed text's symbols give
+// text_model_best_among, without writing them out.
+ModelScore text_model_changed_best_among(const SymbolChange* changes, int32_t n,
+                                         const uint16_t* models, int32_t count);
+// The same, priced in full from the base of text_model_full_set_base (the same symbols): as
+// text_model_full_best_among.
+ModelScore text_model_full_changed_best_among(const SymbolChange* changes, int32_t n,
+                                              const uint16_t* models, int32_t count);
+// The most the changes can take off the base's cost priced in full under any of the given
+// models: the largest, over them, of what the pairs they touch cost less what the pairs they make
+// cost. Needs no full base: a text priced in full under the best of those models gains no more
+// than this over the base's cost under the best of all models.
+int32_t text_model_full_change_gain(const SymbolChange* changes, int32_t n,
+                                    const uint16_t* models, int32_t count);
+// The cost of a text under the best of the given models, priced pair by pair from nothing and
+// given up once every model has passed `bound` (model -1 then): a text unlike the base, such as
+// a legacy reading that changes most of the line's letters, is dropped before it is priced whole.
+ModelScore text_model_best_within(const uint16_t* symbols, int32_t count, int32_t bound,
+                                  const uint16_t* models, int32_t n);
+// The main script of the base with these changes.
+int32_t text_model_changed_main_script(const SymbolChange* changes, int32_t n);

@@ -379,10 +379,22 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
     ASSERT_TRUE(in.good());
     std::vector<std::string> words;
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("clean\t", 0) != 0) continue;
-        std::string hex = line.substr(6, line.find('\t', 6) - 6), text;
+    auto unhex = [](const std::string& hex) {
+        std::string text;
         for (size_t i = 0; i + 1 < hex.size(); i += 2) text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return text;
+    };
+    // Garbled lines of every path, and of the paths the legacy readings serve.
+    std::vector<std::string> garbled = {
+        "Poèet bodov prázdneho", "zakljuèavanja datoteke", "Sekizlik sayý olarak",
+        "kannaudþi", "рТЙЧЕФ, ЛБЛ ДЕМБ?", "Ïðèâåò, êàê äåëà?", "cafÃ© crÃ¨me"};
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.rfind("clean\t", 0) != 0) {
+            garbled.push_back(unhex(line.substr(line.rfind('\t') + 1)));
+            continue;
+        }
+        const std::string text = unhex(line.substr(6, line.find('\t', 6) - 6));
         lines.push_back(text);
         for (size_t at = 0; at < text.size();) {
             size_t sp = text.find(' ', at);
@@ -397,6 +409,19 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
         for (int k = 0; k < 1 + std::rand() % 6; k++) mix += (k ? " " : "") + words[size_t(std::rand()) % words.size()];
         lines.push_back(mix);
     }
+    // Where the fast path searches (the line is not passed unscored), it lists the same readings
+    // at the same costs as the full search: what it leaves out could not be listed.
+    auto listing = [](const std::string& in, int top) {
+        const RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(in.data()),
+                                           int32_t(in.size()), top);
+        std::string out;
+        for (int i = 0; i < r.count; i++) {
+            const RepairCandidate& c = r.ranked[i];
+            out.append(reinterpret_cast<const char*>(candidate_text(r, c)), size_t(c.len));
+            out += ":" + std::to_string(c.cost) + ":" + std::to_string(c.nsteps) + "|";
+        }
+        return out;
+    };
     for (const std::string& line : lines) {
         repair_use_fast_path(true);
         std::string fast = best(line).text;
@@ -404,6 +429,20 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
         std::string full = best(line).text;
         repair_use_fast_path(true);
         EXPECT_EQ(fast, full) << "seed " << seed << ": " << line;
+    }
+    lines.insert(lines.end(), garbled.begin(), garbled.end());
+    for (const std::string& line : lines) {
+        for (int top : {1, 10}) {
+            repair_use_fast_path(true);
+            const RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(line.data()),
+                                               int32_t(line.size()), top);
+            if (r.count == 1 && r.ranked[0].nsteps == 0 && r.ranked[0].cost == 0) continue;
+            const std::string fast = listing(line, top);
+            repair_use_fast_path(false);
+            const std::string full = listing(line, top);
+            repair_use_fast_path(true);
+            EXPECT_EQ(fast, full) << "seed " << seed << ", top " << top << ": " << line;
+        }
     }
 }
 

@@ -269,6 +269,39 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
                       few_least)
                 << "seed " << seed << ": in full, near " << text;
         }
+        // The same near text given as its changes to the base: priced through the pairs they
+        // touch, as a whole or in full; the most the changes take off under any of a few models
+        // in full; and the near text priced from nothing, given up past a bound.
+        std::vector<SymbolChange> changes;
+        for (size_t k = 1; k + 1 < near.size(); k++)
+            if (near[k] != got[k]) changes.push_back({int32_t(k), near[k]});
+        int64_t shared_least = INT64_MAX, full_few_least = INT64_MAX, most_gain = INT64_MIN;
+        for (const uint16_t m : few) {
+            shared_least = std::min(shared_least, ref.cost(m, near) + ref.prior(m));
+            full_few_least = std::min(full_few_least, ref.cost(m, near, true) + ref.prior(m));
+            most_gain = std::max(most_gain, ref.cost(m, want, true) - ref.cost(m, near, true));
+        }
+        const int32_t nc = int32_t(changes.size());
+        ASSERT_EQ(text_model_full_changed_best_among(changes.data(), nc, few.data(), 4).cost,
+                  full_few_least)
+            << "seed " << seed << ": changes in full " << text;
+        if (!changes.empty()) {
+            ASSERT_EQ(text_model_full_change_gain(changes.data(), nc, few.data(), 4), most_gain)
+                << "seed " << seed << ": gain of the changes " << text;
+        }
+        text_model_set_base(got.data(), int32_t(got.size()));
+        ASSERT_EQ(text_model_changed_best_among(changes.data(), nc, few.data(), 4).cost, shared_least)
+            << "seed " << seed << ": changes " << text;
+        ASSERT_EQ(text_model_changed_main_script(changes.data(), nc),
+                  text_model_main_script(near.data(), int32_t(near.size())));
+        const ModelScore within = text_model_best_within(near.data(), int32_t(near.size()),
+                                                         int32_t(shared_least), few.data(), 4);
+        ASSERT_EQ(within.cost, shared_least) << "seed " << seed << ": within " << text;
+        ASSERT_EQ(text_model_best_within(near.data(), int32_t(near.size()),
+                                         int32_t(shared_least) - 1, few.data(), 4)
+                      .model,
+                  -1)
+            << "seed " << seed << ": past the bound " << text;
     }
 }
 
