@@ -49,11 +49,18 @@ uint64_t text_hash(const uint8_t* s, int32_t n) {
     return h ^ (h >> 29);
 }
 
+// How far above its bound a reading is priced before it is given up, in the model's units.
+constexpr int32_t GIVE_UP_ROOM = 64 * TEXT_MODEL_UNIT;
+
+// A bound in hundredths of a bit in the model's units (rounded up).
+int32_t bound_units(int32_t bound) {
+    return bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED : bound * TEXT_MODEL_UNIT / 100 + 1;
+}
+
 // The cost of a text under the model that fits it best, in hundredths of a bit, given a score in
 // the model's units; COST_UNBOUNDED (and model -1) when it passes bound (hundredths).
 int32_t bounded_cost(ModelScore s, int32_t bound, int32_t* model) {
-    const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
-                                                  : bound * TEXT_MODEL_UNIT / 100 + 1;
+    const int32_t units = bound_units(bound);
     if (s.model < 0 || s.cost > units) {
         *model = -1;
         return COST_UNBOUNDED;
@@ -84,10 +91,16 @@ ModelScore as_line_gain(ModelScore r) {
 }
 
 ModelScore full_reading_score(const uint16_t* sym, int32_t n, const uint16_t* models,
-                              int32_t count) {
+                              int32_t count, int32_t units) {
     full_base_ready();
     const ModelList list = full_models(models, count);
-    return as_line_gain(text_model_full_best_among(sym, n, list.models, list.count));
+    // The reading's score is its cost in full less the line's in full plus the line's own.
+    const int32_t full_bound =
+        units >= TEXT_MODEL_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
+                                      : std::max(-1, units + P.full_units - P.line_units);
+    const ModelScore r =
+        text_model_full_best_among(sym, n, list.models, list.count, full_bound);
+    return r.model < 0 ? ModelScore{units + 1, -1} : as_line_gain(r);
 }
 
 }  // namespace
@@ -111,7 +124,9 @@ LinePrice price_line(const uint8_t* line, int32_t len) {
 }
 
 int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
-                      int32_t* script, const SearchPage* saved, Pricing pricing) {
+                      int32_t* script, const SearchPage* saved, Pricing pricing,
+                      bool may_give_up) {
+    const int32_t units = bound_units(bound);
     const uint64_t h = text_hash(text, len);
     Prices::Priced* found = nullptr;
     for (Prices::Priced& p : P.priced)
@@ -120,36 +135,57 @@ int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* 
             found = &p;
             break;
         }
-    if (found == nullptr || (script != nullptr && found->script < 0)) {
+    // A text given up past a bound (model -1, cost just above it) is priced again for a higher.
+    const bool stale = found != nullptr && found->model < 0 && found->cost <= units;
+    if (found == nullptr || stale || (script != nullptr && found->script < 0)) {
         if (P.symbols.size() < size_t(len) + 2) P.symbols.resize(size_t(len) + 2);
         const int32_t n = text_model_symbols(text, len, P.symbols.data());
         const int16_t main = script != nullptr
                                  ? int16_t(text_model_main_script(P.symbols.data(), n))
                                  : int16_t(-1);
-        if (found != nullptr) {
-            found->script = main;
-        } else {
+        if (found == nullptr || stale) {
+            // Given up with room above the bound: the same text often comes from other pages
+            // whose priors leave it more.
+            const int32_t give_up = !may_give_up || units >= TEXT_MODEL_UNBOUNDED
+                                        ? TEXT_MODEL_UNBOUNDED
+                                        : units + GIVE_UP_ROOM;
             const int32_t listed = saved != nullptr ? saved->model_count : 0;
             const ModelScore s =
                 pricing == PRICE_FULL
                     ? full_reading_score(P.symbols.data(), n, listed ? saved->models : nullptr,
-                                         listed)
-                : listed > 0 ? text_model_best_among(P.symbols.data(), n, TEXT_MODEL_UNBOUNDED,
-                                                     saved->models, listed)
-                             : text_model_best(P.symbols.data(), n, TEXT_MODEL_UNBOUNDED);
-            P.priced.push_back({h, int32_t(P.priced_text.size()), len, saved, pricing, s.cost,
-                                int16_t(s.model), main});
-            P.priced_text.insert(P.priced_text.end(), text, text + len);
-            found = &P.priced.back();
+                                         listed, give_up)
+                : listed > 0
+                    ? text_model_best_among(P.symbols.data(), n, give_up, saved->models, listed)
+                    : text_model_best(P.symbols.data(), n, give_up);
+            if (found != nullptr) {
+                found->cost = s.cost;
+                found->model = int16_t(s.model);
+            } else {
+                P.priced.push_back({h, int32_t(P.priced_text.size()), len, saved, pricing, s.cost,
+                                    int16_t(s.model), main});
+                P.priced_text.insert(P.priced_text.end(), text, text + len);
+                found = &P.priced.back();
+            }
         }
+        if (script != nullptr) found->script = main;
     }
     if (script != nullptr) *script = found->script;
     return bounded_cost({found->cost, found->model}, bound, model);
 }
 
+namespace {
+// The line's symbols with the changes put in (until the next reading is priced).
+const uint16_t* changed_symbols(const SymbolChange* changes, int32_t n) {
+    if (P.symbols.size() < size_t(P.line_count)) P.symbols.resize(size_t(P.line_count));
+    std::memcpy(P.symbols.data(), P.line_symbols.data(), sizeof(uint16_t) * size_t(P.line_count));
+    for (int32_t k = 0; k < n; k++) P.symbols[size_t(changes[k].at)] = changes[k].to;
+    return P.symbols.data();
+}
+}  // namespace
 
 int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bound,
-                              const SearchPage* saved, Pricing pricing) {
+                              const SearchPage* saved, Pricing pricing, int32_t* model) {
+    *model = -1;
     const int32_t listed = saved != nullptr ? saved->model_count : 0;
     ModelScore s;
     if (pricing == PRICE_FULL) {
@@ -158,10 +194,16 @@ int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bo
             // The reading gains at most this over the line, both priced in full.
             const int32_t gain = text_model_full_change_gain(changes, n, list.models, list.count);
             const int64_t least = std::max<int64_t>(0, int64_t(P.line_units) - gain);
-            if (least * 100 / TEXT_MODEL_UNIT > bound) return COST_UNBOUNDED;
+            if (least * 100 / TEXT_MODEL_UNIT > bound) return COST_UNBOUNDED;  // model -1
         }
         full_base_ready();
-        s = as_line_gain(text_model_full_changed_best_among(changes, n, list.models, list.count));
+        if (n * 4 <= P.line_count) {
+            s = as_line_gain(text_model_full_changed_best_among(changes, n, list.models, list.count));
+        } else {
+            // Most of the line changed: priced pair by pair, as price_reading would.
+            s = full_reading_score(changed_symbols(changes, n), P.line_count, list.models,
+                                   list.count, bound_units(bound));
+        }
     } else {
         const ModelList list =
             listed > 0 ? ModelList{saved->models, listed}
@@ -170,16 +212,9 @@ int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bo
             s = text_model_changed_best_among(changes, n, list.models, list.count);
         } else {
             // Most of the line changed: priced from nothing, and given up past the bound.
-            if (P.symbols.size() < size_t(P.line_count)) P.symbols.resize(size_t(P.line_count));
-            std::memcpy(P.symbols.data(), P.line_symbols.data(),
-                        sizeof(uint16_t) * size_t(P.line_count));
-            for (int32_t k = 0; k < n; k++) P.symbols[size_t(changes[k].at)] = changes[k].to;
-            const int32_t units = bound >= COST_UNBOUNDED ? TEXT_MODEL_UNBOUNDED
-                                                          : bound * TEXT_MODEL_UNIT / 100 + 1;
-            s = text_model_best_within(P.symbols.data(), P.line_count, units, list.models,
-                                       list.count);
+            s = text_model_best_within(changed_symbols(changes, n), P.line_count,
+                                       bound_units(bound), list.models, list.count);
         }
     }
-    int32_t model = -1;
-    return bounded_cost(s, bound, &model);
+    return bounded_cost(s, bound, model);
 }

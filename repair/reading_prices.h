@@ -29,14 +29,17 @@ LinePrice price_line(const uint8_t* line, int32_t len);
 // when every model prices it above bound (hundredths). Sets *script to its main script when
 // script is not null. A text priced before for this line, the same way, is not priced again:
 // several pages often turn a line into the same text (UTF-8 read as Windows-1252, Latin-1,
-// ISO-8859-15...).
+// ISO-8859-15...). With may_give_up, a text unlike the line is priced pair by pair only until
+// every model has passed the bound by a wide margin: for readings that seldom come near it (the
+// legacy readings of a line, most of which garble it further).
 int32_t price_reading(const uint8_t* text, int32_t len, int32_t bound, int32_t* model,
-                      int32_t* script, const SearchPage* saved, Pricing pricing);
+                      int32_t* script, const SearchPage* saved, Pricing pricing,
+                      bool may_give_up = false);
 
 // What price_reading gives the reading that is the line with some of its symbols changed in place
 // (the symbols of its characters put in, as text_model_symbols gives them), priced the same way,
 // without writing the text: the same cost, or COST_UNBOUNDED when it is above bound. Priced in
 // full, the line is worked out in full only when the most the changes can gain leaves the
-// reading within bound.
+// reading within bound. Sets *model to the model that fits it best (-1 with COST_UNBOUNDED).
 int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bound,
-                              const SearchPage* saved, Pricing pricing);
+                              const SearchPage* saved, Pricing pricing, int32_t* model);

@@ -137,6 +137,22 @@ int32_t steps_cost(const RepairStep* steps, int32_t n) {
     return c;
 }
 
+// Keeps a reading priced at that cost under that model. Returns its index in W.cands.
+int32_t keep_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
+                       int32_t cost, int32_t model, bool latin) {
+    RepairCandidate c;
+    c.offset = int32_t(W.arena.size());
+    c.len = len;
+    c.cost = cost;
+    c.nsteps = nsteps;
+    c.model = int16_t(model);
+    c.latin = uint8_t(latin);
+    if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
+    W.arena.insert(W.arena.end(), text, text + len);
+    W.cands.push_back(c);
+    return int32_t(W.cands.size()) - 1;
+}
+
 // Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
 // W.cands, or -1.
 int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
@@ -157,20 +173,12 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
         wide = wide || east_asian_kind(encodings[steps[i].encoding].descriptor.kind);
     int32_t model = -1, script = -1;
     int32_t cost =
-        price_reading(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing) +
+        price_reading(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing,
+                      saved != nullptr) +
         fixed;
     if (model < 0 || cost > W.bound) return -1;
-    RepairCandidate c;
-    c.offset = int32_t(W.arena.size());
-    c.len = len;
-    c.cost = cost;
-    c.nsteps = nsteps;
-    c.model = int16_t(model);
-    c.latin = uint8_t(wide && script == text_model_script_latin() && ascii_letters(text, len) >= 3);
-    if (nsteps > 0) std::memcpy(c.steps, steps, sizeof(RepairStep) * size_t(nsteps));
-    W.arena.insert(W.arena.end(), text, text + len);
-    W.cands.push_back(c);
-    return int32_t(W.cands.size()) - 1;
+    return keep_candidate(text, len, steps, nsteps, cost, model,
+                          wide && script == text_model_script_latin() && ascii_letters(text, len) >= 3);
 }
 
 void ensure_room(int32_t len) {
@@ -367,17 +375,20 @@ bool changes_only_lone_characters(const uint8_t* reading, int32_t len) {
     return changed && at == n;
 }
 
-// True when the reading of the line through a pair of single-byte pages is sure to be dropped
-// (the line itself, a list of lone characters, or dearer than the bound): the line's symbols
-// with those of its changed characters put in are priced without writing the reading out.
-// `bytes` are the line written into the shown page, one per character. False when the reading
-// must be looked at whole.
-bool legacy_reading_dropped(const SearchPage& saved, const RepairStep* steps,
-                            const uint8_t* bytes, int32_t n) {
+// What became of a legacy reading looked at in place.
+enum InPlace { IN_PLACE_DROPPED, IN_PLACE_PRICED, IN_PLACE_WHOLE };
+
+// The reading of the line through a pair of single-byte pages, priced from the line's symbols
+// with those of its changed characters put in, without writing it out: dropped (no reading, the
+// line itself, a list of lone characters, or dearer than the bound), priced (*cost with the
+// steps' priors, *model), or to be looked at whole (it makes ASCII, or a run of three). `bytes`
+// are the line written into the shown page, one per character.
+InPlace legacy_reading_in_place(const SearchPage& saved, const RepairStep* steps,
+                                const uint8_t* bytes, int32_t n, int32_t* cost, int32_t* model) {
     const std::vector<uint32_t>& line = W.line_chars;
     // Each character is one symbol between the line boundaries: well-formed UTF-8, and no
     // character three times in a row (such lines have no legacy readings).
-    if (size_t(n) != line.size() || W.line_symbol_count != n + 2) return false;
+    if (size_t(n) != line.size() || W.line_symbol_count != n + 2) return IN_PLACE_WHOLE;
     W.changes.clear();
     // The reading's character at j (U+FFFD for an undefined byte).
     const auto read = [&](int32_t j) {
@@ -390,12 +401,12 @@ bool legacy_reading_dropped(const SearchPage& saved, const RepairStep* steps,
     bool lone = true;
     for (const int32_t k : W.line_high) {
         const uint32_t cp = read(k);
-        if (cp == 0xFFFD) return true;  // an undefined byte: no reading
+        if (cp == 0xFFFD) return IN_PLACE_DROPPED;  // an undefined byte: no reading
         if (cp == line[size_t(k)]) continue;
         // A reading that makes ASCII, or a run of three, is left to the full test.
-        if (cp < 0x80) return false;
+        if (cp < 0x80) return IN_PLACE_WHOLE;
         for (int32_t from = std::max(0, k - 2); from <= k && from + 2 < n; from++)
-            if (at(from) == at(from + 1) && at(from + 1) == at(from + 2)) return false;
+            if (at(from) == at(from + 1) && at(from + 1) == at(from + 2)) return IN_PLACE_WHOLE;
         if ((line[size_t(k)] >= 0x80 && line[size_t(k)] <= 0x9F) ||
             (k > 0 && text_model_letter(line[size_t(k) - 1])) ||
             (k + 1 < n && text_model_letter(line[size_t(k) + 1])))
@@ -403,13 +414,16 @@ bool legacy_reading_dropped(const SearchPage& saved, const RepairStep* steps,
         W.changes.push_back({k + 1, text_model_symbol(cp)});
     }
     // The line itself, or only characters standing apart from letters changed.
-    if (W.changes.empty() || lone) return true;
+    if (W.changes.empty() || lone) return IN_PLACE_DROPPED;
     const int32_t fixed = steps_cost(steps, 2);
-    if (fixed > W.bound) return true;
-    const int32_t cost = price_reading_changed(W.changes.data(), int32_t(W.changes.size()),
-                                               W.bound - fixed, &saved,
-                                               saved.latin_languages ? PRICE_FULL : PRICE_SHARED);
-    return cost >= COST_UNBOUNDED || cost + fixed > W.bound;
+    if (fixed > W.bound) return IN_PLACE_DROPPED;
+    const int32_t price = price_reading_changed(W.changes.data(), int32_t(W.changes.size()),
+                                                W.bound - fixed, &saved,
+                                                saved.latin_languages ? PRICE_FULL : PRICE_SHARED,
+                                                model);
+    if (*model < 0 || price + fixed > W.bound) return IN_PLACE_DROPPED;
+    *cost = price + fixed;
+    return IN_PLACE_PRICED;
 }
 
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
@@ -432,10 +446,17 @@ void legacy_pairs() {
         }
         if (n <= 0) continue;
         RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
-        if (FastPath && shown.single_byte && saved.single_byte &&
-            legacy_reading_dropped(saved, st, W.bytes.data(), n))
-            continue;
+        int32_t cost = 0, model = -1;
+        const InPlace in_place = FastPath && shown.single_byte && saved.single_byte
+                                     ? legacy_reading_in_place(saved, st, W.bytes.data(), n,
+                                                               &cost, &model)
+                                     : IN_PLACE_WHOLE;
+        if (in_place == IN_PLACE_DROPPED) continue;
         int32_t m = decode_from(saved, W.bytes.data(), n, W.out.data(), int32_t(W.out.size()));
+        if (in_place == IN_PLACE_PRICED) {
+            keep_candidate(W.out.data(), m, st, 2, cost, model, false);
+            continue;
+        }
         if (m <= 0 || (shown.single_byte && saved.single_byte &&
                        changes_only_lone_characters(W.out.data(), m)))
             continue;

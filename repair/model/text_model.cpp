@@ -479,11 +479,30 @@ thread_local Base Near;
 thread_local Base NearFull;
 thread_local Totals Work;
 
+// The best of the models for the totals in Work.
+ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
+    ModelScore r = {bound + 1, -1};
+    for (int32_t k = 0; k < n; k++) {
+        const int32_t m = models[k];
+        const int64_t c = int64_t(Work.shared) + Work.own[m] + T.prior[m];
+        // Ties go to the lower model number, whatever the order of the list.
+        if (c < r.cost || (c == r.cost && m < r.model)) {
+            r.cost = int32_t(c);
+            r.model = m;
+        }
+    }
+    return r;
+}
+
 // The totals of a text into Work: from the base when the text is near it, else pair by pair.
 // Near means as many symbols with few of them changed (a legacy reading changes characters in
 // place), or one stretch replaced in the middle (a mended run: what comes before and after it is
 // the base's).
-void price(const uint16_t* sym, int32_t count, const Base& near = Near) {
+// With a bound below TEXT_MODEL_UNBOUNDED, a text priced pair by pair is given up (false) once
+// every one of the models has passed it: the totals so far are below the whole text's.
+bool price(const uint16_t* sym, int32_t count, const Base& near = Near,
+           int32_t bound = TEXT_MODEL_UNBOUNDED, const uint16_t* models = nullptr,
+           int32_t n = 0) {
     const int32_t base_count = int32_t(near.sym.size());
     const uint16_t* base = near.sym.data();
     Work.full = near.totals.full;
@@ -502,7 +521,7 @@ void price(const uint16_t* sym, int32_t count, const Base& near = Near) {
                     Work.remove(base[i - 1], base[i]);
                     Work.add(sym[i - 1], sym[i]);
                 }
-            return;
+            return true;
         }
     } else if (base_count > 0) {
         // The symbols both share at the start and, apart from those, at the end.
@@ -521,10 +540,24 @@ void price(const uint16_t* sym, int32_t count, const Base& near = Near) {
                 Work.remove(base[i - 1], base[i]);
             for (int32_t i = std::max(1, head); i <= count - tail && i < count; i++)
                 Work.add(sym[i - 1], sym[i]);
-            return;
+            return true;
         }
     }
-    Work.add_up(sym, count);
+    if (bound >= TEXT_MODEL_UNBOUNDED) {
+        Work.add_up(sym, count);
+        return true;
+    }
+    Work.shared = 0;
+    std::fill(Work.own, Work.own + ROW, 0u);
+    const int32_t half = count / 2, three_quarters = count - count / 4;
+    for (int32_t i = 1; i < count; i++) {
+        if (i + Totals::AHEAD < count)
+            Work.prefetch(sym[i + Totals::AHEAD - 1], sym[i + Totals::AHEAD]);
+        Work.add(sym[i - 1], sym[i]);
+        if ((i == half || i == three_quarters) && best_of_work(bound, models, n).model < 0)
+            return false;
+    }
+    return true;
 }
 
 // The other pairs, under model m, stopping once the cost passes bound.
@@ -584,33 +617,17 @@ int32_t text_model_find(const char* name) {
     return -1;
 }
 
-namespace {
-// The best of the models for the totals in Work.
-ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
-    ModelScore r = {bound + 1, -1};
-    for (int32_t k = 0; k < n; k++) {
-        const int32_t m = models[k];
-        const int64_t c = int64_t(Work.shared) + Work.own[m] + T.prior[m];
-        // Ties go to the lower model number, whatever the order of the list.
-        if (c < r.cost || (c == r.cost && m < r.model)) {
-            r.cost = int32_t(c);
-            r.model = m;
-        }
-    }
-    return r;
-}
-}  // namespace
 
 ModelScore text_model_best_among(const uint16_t* sym, int32_t count, int32_t bound,
                                  const uint16_t* models, int32_t n) {
-    price(sym, count);
+    if (!price(sym, count, Near, bound, models, n)) return {bound + 1, -1};
     return best_of_work(bound, models, n);
 }
 
 ModelScore text_model_full_best_among(const uint16_t* sym, int32_t count, const uint16_t* models,
-                                      int32_t n) {
-    price(sym, count, NearFull);
-    return best_of_work(TEXT_MODEL_UNBOUNDED, models, n);
+                                      int32_t n, int32_t bound) {
+    if (!price(sym, count, NearFull, bound, models, n)) return {bound + 1, -1};
+    return best_of_work(bound, models, n);
 }
 
 ModelScore text_model_full_set_base(const uint16_t* sym, int32_t count) {
@@ -692,16 +709,9 @@ int32_t text_model_full_change_gain(const SymbolChange* changes, int32_t n,
 
 ModelScore text_model_best_within(const uint16_t* sym, int32_t count, int32_t bound,
                                   const uint16_t* models, int32_t n) {
-    Work.shared = 0;
-    Work.full = false;
-    std::fill(Work.own, Work.own + ROW, 0u);
-    // Every cost is at least 0: the totals so far are below those of the whole text.
-    constexpr int32_t CHECK_EVERY = 8;
-    for (int32_t i = 1; i < count; i++) {
-        if (i + Totals::AHEAD < count) Work.prefetch(sym[i + Totals::AHEAD - 1], sym[i + Totals::AHEAD]);
-        Work.add(sym[i - 1], sym[i]);
-        if (i % CHECK_EVERY == 0 && best_of_work(bound, models, n).model < 0) return {bound + 1, -1};
-    }
+    // No base: priced pair by pair.
+    static thread_local const Base none = {};
+    if (!price(sym, count, none, bound, models, n)) return {bound + 1, -1};
     return best_of_work(bound, models, n);
 }
 

@@ -78,7 +78,8 @@ struct ModelScore {
     int32_t model;   // that model, or -1
 };
 
-// As text_model_best, among the given models only.
+// As text_model_best, among the given models only. A text unlike the base, priced pair by pair, is
+// given up once every model has passed the bound.
 ModelScore text_model_best_among(const uint16_t* symbols, int32_t count, int32_t bound,
                                  const uint16_t* models, int32_t n);
 
@@ -103,7 +104,8 @@ void text_model_set_base(const uint16_t* symbols, int32_t count);
 ModelScore text_model_full_set_base(const uint16_t* symbols, int32_t count);
 // A text near that base, priced in full, under the best of the given models (with its prior).
 ModelScore text_model_full_best_among(const uint16_t* symbols, int32_t count,
-                                      const uint16_t* models, int32_t n);
+                                      const uint16_t* models, int32_t n,
+                                      int32_t bound = TEXT_MODEL_UNBOUNDED);
 
 // The symbol of a character (as text_model_symbols gives it alone).
 uint16_t text_model_symbol(uint32_t cp);
