@@ -647,12 +647,20 @@ int32_t repair_margin(const RepairCandidate& c) {
     static const int32_t latin1 = encoding_index("ISO-8859-1"),
                          windows_1252 = encoding_index("Windows-1252"),
                          dos_mac[3] = {encoding_index("CP437"), encoding_index("CP850"),
-                                       encoding_index("MacRoman")};
+                                       encoding_index("MacRoman")},
+                         cyrillic[6] = {encoding_index("Windows-1251"), encoding_index("KOI8-R"),
+                                        encoding_index("KOI8-U"), encoding_index("CP866"),
+                                        encoding_index("ISO-8859-5"),
+                                        encoding_index("MacCyrillic")};
+    const auto is_cyrillic = [](int32_t e) {
+        return std::find(std::begin(cyrillic), std::end(cyrillic), e) != std::end(cyrillic);
+    };
     if (c.nsteps == 2 && c.steps[0].op == OP_ENCODE && c.steps[1].op == OP_DECODE) {
         const int32_t saved = c.steps[1].encoding;
         if (c.steps[0].encoding == latin1 && saved == windows_1252) return REPAIR_MARGIN_MEND;
         if (saved == dos_mac[0] || saved == dos_mac[1] || saved == dos_mac[2])
             return REPAIR_MARGIN_DOS_MAC;
+        if (is_cyrillic(c.steps[0].encoding) && is_cyrillic(saved)) return REPAIR_MARGIN_CYRILLIC;
     }
     bool wide = false;
     for (int32_t i = 0; i < c.nsteps; i++) {

@@ -44,13 +44,16 @@ struct RepairCandidate {
 // set into any other text, where a few rare ideographs can read as a short word of an alphabet;
 // legacy text of a DOS or Mac Western page (CP437, CP850, MacRoman) shown as another page, whose
 // letters stand where Windows-1252 has a no-break space, quotes and dashes, so that clean text
-// reads as such more often; and every other reading (legacy text shown in another page, raw
-// bytes). The C1 controls of Windows-1252 text read as Latin-1 are read back with the first
-// margin.
+// reads as such more often; text of one Cyrillic page shown as another, whose letters stand in
+// the other case (KOI8-R's lowercase where Windows-1251 has its capitals), so that a clean line
+// in capitals reads as lowercase letters the models like better; and every other reading (legacy
+// text shown in another page, raw bytes). The C1 controls of Windows-1252 text read as Latin-1
+// are read back with the first margin.
 constexpr int32_t REPAIR_MARGIN_MEND = REPAIR_DECISION_MARGIN_MEND;
 constexpr int32_t REPAIR_MARGIN_MEND_WIDE_LATIN = REPAIR_DECISION_MARGIN_MEND_WIDE_LATIN;
 constexpr int32_t REPAIR_MARGIN_MEND_WIDE = REPAIR_DECISION_MARGIN_MEND_WIDE;
 constexpr int32_t REPAIR_MARGIN_DOS_MAC = REPAIR_DECISION_MARGIN_DOS_MAC;
+constexpr int32_t REPAIR_MARGIN_CYRILLIC = REPAIR_DECISION_MARGIN_CYRILLIC;
 constexpr int32_t REPAIR_MARGIN = REPAIR_DECISION_MARGIN;
 
 // The margin of a repair's kind.

@@ -8,11 +8,11 @@ the training part are measured too, each by a program built on a model trained w
 largest clean gain of four times as many unseen lines is a far surer bound than one slice's.
 
 A repair replaces a line only when it costs at least a margin less than the line itself. There
-are five margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
+are six margins: for mending UTF-8 that was read in a wrong single-byte set (every step writes
 the text back into a set), the same through a double-byte set into Latin text (most of the
 reading's letters Latin, three or more ASCII) and into other text, legacy text of a DOS or Mac
-Western page shown as another page, and every other reading (text of one legacy page shown as
-another, raw bytes). Each is set above the largest gain a clean line shows through a reading of
+Western page shown as another page, text of one Cyrillic page shown as another, and every other
+reading (text of one legacy page shown as another, raw bytes). Each is set above the largest gain a clean line shows through a reading of
 its kind, so that none of them changes. With every fold measured, the clean lines are four times
 the held-out part, and the room above the largest gain is how much the fold that holds it raised
 it over the largest of the other folds, plus a bit (a lone outlier leaves as much room again
@@ -81,14 +81,19 @@ def dev_rows(corpus):
     return fold_rows(corpus, [0])[0]
 
 
-MEND, LATIN, WIDE, DOS_MAC, OTHER = "mend", "latin", "wide", "dosmac", "other"
-KINDS = (MEND, LATIN, WIDE, DOS_MAC, OTHER)
+MEND, LATIN, WIDE, DOS_MAC, CYRILLIC, OTHER = "mend", "latin", "wide", "dosmac", "cyrillic", "other"
+KINDS = (MEND, LATIN, WIDE, DOS_MAC, CYRILLIC, OTHER)
 SCRIPT_LATIN = gen_text_model.SCRIPT_WORDS.index("LATIN")
 # The East Asian double-byte sets: mending through one of them has its own margin.
 DOUBLE_BYTE = {"GBK", "GB18030", "GB2312", "Big5", "Shift_JIS", "EUC-JP", "EUC-KR"}
 # The DOS and Mac Western pages, whose letters stand where Windows-1252 has a no-break space,
 # quotes, dashes and signs: text saved in them and shown as another page has its own margin.
 DOS_MAC_PAGES = {"CP437", "CP850", "MacRoman"}
+# The Cyrillic pages, which hold the same letters at other bytes and in the other case (KOI8-R's
+# lowercase letters stand where Windows-1251 has its capitals): text of one shown as another has
+# its own margin, as a clean line in capitals reads as lowercase letters in a wrong order, which
+# the models take for likelier than capitals.
+CYRILLIC_PAGES = {"Windows-1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5", "MacCyrillic"}
 
 
 def kind_of(steps, text):
@@ -96,8 +101,8 @@ def kind_of(steps, text):
     byte sets only), LATIN (a double-byte one, into text whose letters are mostly Latin, three
     or more of them ASCII) or WIDE
     (a double-byte one, into any other text); MEND too for the C1 controls of Windows-1252 text
-    read as Latin-1; DOS_MAC for text of a DOS or Mac Western page shown as another page; OTHER
-    for any other reading."""
+    read as Latin-1; DOS_MAC for text of a DOS or Mac Western page shown as another page;
+    CYRILLIC for text of one Cyrillic page shown as another; OTHER for any other reading."""
     if not steps:
         return None
     ops = [(s["op"], s["enc"]) for s in steps]
@@ -106,6 +111,9 @@ def kind_of(steps, text):
         return MEND
     if len(ops) == 2 and ops[0][0] == "encode" and ops[1][0] == "decode" and ops[1][1] in DOS_MAC_PAGES:
         return DOS_MAC
+    if (len(ops) == 2 and ops[0][0] == "encode" and ops[1][0] == "decode" and
+            ops[0][1] in CYRILLIC_PAGES and ops[1][1] in CYRILLIC_PAGES):
+        return CYRILLIC
     if any(s["op"] != "encode" for s in steps):
         return OTHER
     if not any(s["enc"] in DOUBLE_BYTE for s in steps):
@@ -207,6 +215,7 @@ def main():
     margins = {k: max(tops[k] + rooms[k], 100) for k in tops}
     margins[OTHER] = max(margins[OTHER], margins[MEND])
     margins[DOS_MAC] = max(margins[DOS_MAC], margins[MEND])
+    margins[CYRILLIC] = max(margins[CYRILLIC], margins[MEND])
 
     def repaired(m):
         ok = {}
@@ -224,6 +233,7 @@ def main():
             if kind == MEND:
                 m[OTHER] = max(m[OTHER], t)
                 m[DOS_MAC] = max(m[DOS_MAC], t)
+                m[CYRILLIC] = max(m[CYRILLIC], t)
             changed = sum(1 for g, _, _, _ in clean_gain[kind] if g >= t)
             rep = sum(sum(v) for v in repaired(m).values())
             rows_out.append(f"//   {t / 100:7.2f} bits: {changed:5d} of {clean_count} clean lines "
@@ -245,8 +255,9 @@ def main():
 //
 // The largest gain of a clean line: mending UTF-8 read in a wrong single-byte set
 // {tops[MEND] / 100:.2f} bits, in a double-byte set {tops[LATIN] / 100:.2f} bits into Latin text and {tops[WIDE] / 100:.2f} bits into
-// other text; legacy text of a DOS or Mac Western page shown as another {tops[DOS_MAC] / 100:.2f} bits; other
-// readings (legacy text shown in another page, raw bytes) {tops[OTHER] / 100:.2f} bits.
+// other text; legacy text of a DOS or Mac Western page shown as another {tops[DOS_MAC] / 100:.2f} bits; of a
+// Cyrillic page shown as another {tops[CYRILLIC] / 100:.2f} bits; other readings (legacy text shown in another
+// page, raw bytes) {tops[OTHER] / 100:.2f} bits.
 // Room: {room_text}
 // (the margins of legacy readings at least that of mending).
 """ + "".join(f"""// Margin for {name}, the others as below; clean lines changed through it, garbled lines repaired:
@@ -255,20 +266,24 @@ def main():
         (LATIN, "mending through double-byte sets into Latin text"),
         (WIDE, "mending through double-byte sets into other text"),
         (DOS_MAC, "legacy text of a DOS or Mac Western page shown as another"),
+        (CYRILLIC, "legacy text of a Cyrillic page shown as another"),
         (OTHER, "other readings"))) + f"""#pragma once
 
 #include <cstdint>
 
 // Hundredths of a bit a repair must undercut the line itself by: mending UTF-8 read in a wrong
 // single-byte set, in a double-byte set into Latin text and into other text, legacy text of a
-// DOS or Mac Western page shown as another page, and any other reading.
+// DOS or Mac Western page shown as another page, of a Cyrillic page shown as another, and any
+// other reading.
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND = {margins[MEND]};
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE_LATIN = {margins[LATIN]};
 constexpr int32_t REPAIR_DECISION_MARGIN_MEND_WIDE = {margins[WIDE]};
 constexpr int32_t REPAIR_DECISION_MARGIN_DOS_MAC = {margins[DOS_MAC]};
+constexpr int32_t REPAIR_DECISION_MARGIN_CYRILLIC = {margins[CYRILLIC]};
 constexpr int32_t REPAIR_DECISION_MARGIN = {margins[OTHER]};
 """
-    print("\n".join(curves[MEND] + curves[WIDE] + curves[DOS_MAC] + curves[OTHER]), file=sys.stderr)
+    print("\n".join(curves[MEND] + curves[WIDE] + curves[DOS_MAC] + curves[CYRILLIC] + curves[OTHER]),
+          file=sys.stderr)
     for path, ok in sorted(repaired(margins).items()):
         print(f"  {path:28s} {sum(ok):4d}/{len(ok):4d}", file=sys.stderr)
     if args.check:

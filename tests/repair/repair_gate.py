@@ -16,7 +16,7 @@ SAMPLE = 3000
 PER_PATH = 8
 # Right repairs among the sample's garbled lines, as measured on this sample (with a little room
 # for the sample's drift as the packages are updated).
-TOP1_FLOOR = 0.93
+TOP1_FLOOR = 0.945
 
 
 def run(mojifix, lines):
@@ -61,7 +61,7 @@ def main():
     print(f"{len(rows)} held-out lines in {len(set(l for l, _ in rows))} languages: "
           f"{changed} of {len(clean)} clean non-ASCII lines changed; "
           f"{right} of {len(cases)} garbled lines repaired ({100 * share:.1f}%, floor "
-          f"{100 * TOP1_FLOOR:.0f}%)")
+          f"{100 * TOP1_FLOOR:.1f}%)")
     return 0 if changed == 0 and share >= TOP1_FLOOR else 1
 
 

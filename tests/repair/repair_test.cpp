@@ -207,7 +207,8 @@ TEST(repair_test, ranks_by_cost_with_the_line_itself_as_a_candidate) {
 // its own.
 TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     static_assert(REPAIR_MARGIN_MEND > 0 && REPAIR_MARGIN_MEND_WIDE > 0 &&
-                  REPAIR_MARGIN >= REPAIR_MARGIN_MEND && REPAIR_MARGIN_DOS_MAC >= REPAIR_MARGIN_MEND);
+                  REPAIR_MARGIN >= REPAIR_MARGIN_MEND && REPAIR_MARGIN_DOS_MAC >= REPAIR_MARGIN_MEND &&
+                  REPAIR_MARGIN_CYRILLIC >= REPAIR_MARGIN_MEND);
     const int16_t latin = int16_t(encoding_index("Windows-1252")), gbk = int16_t(encoding_index("GBK"));
     ASSERT_GE(latin, 0);
     ASSERT_GE(gbk, 0);
@@ -225,6 +226,12 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     };
     auto dos_mac = [&](int32_t cost, const char* saved) {
         RepairCandidate c = reading(cost, {OP_ENCODE, OP_DECODE});
+        c.steps[1].encoding = int16_t(encoding_index(saved));
+        return c;
+    };
+    auto shown_saved = [&](int32_t cost, const char* shown, const char* saved) {
+        RepairCandidate c = reading(cost, {OP_ENCODE, OP_DECODE});
+        c.steps[0].encoding = int16_t(encoding_index(shown));
         c.steps[1].encoding = int16_t(encoding_index(saved));
         return c;
     };
@@ -256,6 +263,13 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
         {{dos_mac(line - REPAIR_MARGIN_DOS_MAC + 1, "CP850")}, 0},
         {{dos_mac(line - REPAIR_MARGIN_DOS_MAC, "MacRoman")}, 1},
         {{dos_mac(line - REPAIR_MARGIN_DOS_MAC + 1, "MacRoman")}, 0},
+        // Text of one Cyrillic page shown as another has its own margin; a Cyrillic page shown
+        // as Windows-1252 does not.
+        {{shown_saved(line - REPAIR_MARGIN_CYRILLIC, "Windows-1251", "KOI8-R")}, 1},
+        {{shown_saved(line - REPAIR_MARGIN_CYRILLIC + 1, "KOI8-R", "CP866")}, 0},
+        {{shown_saved(line - REPAIR_MARGIN_CYRILLIC, "CP866", "Windows-1251")}, 1},
+        {{shown_saved(line - REPAIR_MARGIN, "Windows-1252", "KOI8-R")}, 1},
+        {{shown_saved(line - REPAIR_MARGIN + 1, "Windows-1252", "Windows-1251")}, 0},
         // C1 controls read back as Windows-1252: the single-byte margin too.
         {{c1(line - REPAIR_MARGIN_MEND)}, 1},
         {{c1(line - REPAIR_MARGIN_MEND + 1)}, 0},
