@@ -28,12 +28,16 @@ const Tier tiers[] = {
 
 // A repair step through these weighs less than a file in them: Central European text shown as
 // Western is an everyday accident (3 bits: on the training folds 3838 of 4160 garbled lines
-// repaired against 3819 at 6 bits, no clean line changed), and Turkish and Baltic text about as
-// common (6 bits: at 3 bits the folds repaired 3859, but training lines of languages no model
-// knew changed 91 times instead of 69, Albanian read through Windows-1257, Turkmen through
-// Windows-1254), while a short file with a few high bytes is still far more often Western than
-// any of them.
-const Tier step_tiers[] = {{"Windows-1254", 600}, {"Windows-1257", 600}, {"Windows-1250", 300},
+// repaired against 3819 at 6 bits, no clean line changed), while a short file with a few high
+// bytes is still far more often Western than any of them. Turkish and Baltic steps weigh what a
+// file in them does (9 bits): their pages hold the letters of many other Latin languages at the
+// same bytes (Albanian `ë` is Lithuanian `ė` in Windows-1257, Icelandic `þ` Turkish `ş` in
+// Windows-1254). In two sets of 23 and 22 languages kept out of the model, training lines
+// changed 96 + 58 times with these steps at 6 bits (the other readings' margin then measures
+// 6.5 bits), 66 + 40 at 9 (margin 8 bits; the folds repair 3859 of 4160 against 3900), and 69 +
+// 43 before text of one Cyrillic page shown as another had a margin of its own (steps at 6 bits,
+// margin 9.74 bits, 3838 repaired).
+const Tier step_tiers[] = {{"Windows-1254", 900}, {"Windows-1257", 900}, {"Windows-1250", 300},
                            {"ISO-8859-2", 300}};
 }  // namespace
 

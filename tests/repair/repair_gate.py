@@ -16,7 +16,7 @@ SAMPLE = 3000
 PER_PATH = 8
 # Right repairs among the sample's garbled lines, as measured on this sample (with a little room
 # for the sample's drift as the packages are updated).
-TOP1_FLOOR = 0.945
+TOP1_FLOOR = 0.935
 
 
 def run(mojifix, lines):
