@@ -349,6 +349,10 @@ constexpr uint32_t ROW = (L::MODELS + 15) / 16 * 16;
     }                                                                                         \
     ATTR void remove_row##SUFFIX(uint32_t* total, const uint16_t* row) {                      \
         for (uint32_t k = 0; k < ROW; k++) total[k] -= row[k];                                \
+    }                                                                                         \
+    /* The sum of two rows of costs. */                                                       \
+    ATTR void sum_rows##SUFFIX(uint16_t* c, const uint16_t* x, const uint16_t* y) {           \
+        for (uint32_t m = 0; m < ROW; m++) c[m] = uint16_t(x[m] + y[m]);                      \
     }
 ROW_LOOPS(, _plain)
 ROW_LOOPS(__attribute__((target("avx2"))), _avx2)
@@ -366,6 +370,54 @@ inline void add_row(uint32_t* total, const uint16_t* row) {
 inline void remove_row(uint32_t* total, const uint16_t* row) {
     Avx2 ? remove_row_avx2(total, row) : remove_row_plain(total, row);
 }
+inline void sum_rows(uint16_t* c, const uint16_t* x, const uint16_t* y) {
+    Avx2 ? sum_rows_avx2(c, x, y) : sum_rows_plain(c, x, y);
+}
+
+// Every model's unigram cost of a symbol (its entry, or the model's `unseen` plus the pooled
+// cost) and back-off cost after it (its entry, or 0), in rows, worked out on first use and kept
+// per thread in fixed slots: a pair's row starts from the two, without going through their
+// entries again.
+class SymbolRows {
+  public:
+    const uint16_t* unigram(uint32_t b) {
+        Slot& s = slot(unigram_, b);
+        if (s.symbol != b) {
+            s.symbol = b;
+            base_costs(s.cost, T.pooled[b]);
+            const Entries e = unigram_entries(b);
+            for (uint32_t i = e.begin; i < e.end; i++) s.cost[T.entry_model[i]] = T.entry_cost[i];
+        }
+        return s.cost;
+    }
+    const uint16_t* backoff(uint32_t a) {
+        Slot& s = slot(backoff_, a);
+        if (s.symbol != a) {
+            s.symbol = a;
+            std::fill(s.cost, s.cost + ROW, uint16_t(0));
+            const Entries e = backoff_entries(a);
+            for (uint32_t i = e.begin; i < e.end; i++) s.cost[T.entry_model[i]] = T.entry_cost[i];
+        }
+        return s.cost;
+    }
+
+  private:
+    static constexpr uint32_t SLOTS = 2048;  // symbols are small numbers: their low bits
+    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
+    struct alignas(64) Slot {
+        uint16_t cost[ROW];
+        uint32_t symbol;
+    };
+    static Slot& slot(std::vector<Slot>& table, uint32_t symbol) {
+        if (table.empty()) {
+            table.resize(SLOTS);
+            for (Slot& s : table) s.symbol = EMPTY;
+        }
+        return table[symbol % SLOTS];
+    }
+    std::vector<Slot> unigram_, backoff_;
+};
+thread_local SymbolRows Symbols;
 
 class PairRows {
   public:
@@ -402,15 +454,14 @@ class PairRows {
             for (uint32_t m = 0; m < L::MODELS; m++) row[m] = uint16_t(TEXT_MODEL_BAD_COST);
             return;
         }
-        uint16_t c[ROW];
-        base_costs(c, T.pooled[b]);
-        Entries e = unigram_entries(b);
-        for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
+        alignas(32) uint16_t c[ROW];
+        const uint16_t* unigram = Symbols.unigram(b);
         if (a != L::BAD_SYMBOL) {
-            e = backoff_entries(a);
-            for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] += T.entry_cost[i];
-            e = pair_entries(a, b);
+            sum_rows(c, unigram, Symbols.backoff(a));
+            const Entries e = pair_entries(a, b);
             for (uint32_t i = e.begin; i < e.end; i++) c[T.entry_model[i]] = T.entry_cost[i];
+        } else {
+            std::copy(unigram, unigram + ROW, c);
         }
         const int32_t extra = T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
         cap_costs(row, c, uint16_t(int32_t(L::SWITCH_COST) + T.pooled[b]), uint16_t(extra));
