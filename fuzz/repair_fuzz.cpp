@@ -1,14 +1,29 @@
 // libFuzzer target of the repair engine: any bytes give a ranked result whose first reading is
-// the line or a repair that undercuts it by the margin, and every repair is well-formed UTF-8.
+// the line or a repair that undercuts it by the margin, every repair is well-formed UTF-8, and
+// a line the fast path searches gets the same listing as from the full search.
 // With REPAIR_FUZZ_FAST_PATH=1 in the environment it also checks that a line the fast path
 // passes is one the full search leaves alone (a search for cost-model gaps rather than faults,
 // so CI's timed run leaves it off).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "registry.h"
 #include "repair.h"
+
+// The readings of a result, with their costs and steps, as one string.
+static std::string listing(const RepairResult& r) {
+    std::string out;
+    for (int32_t i = 0; i < r.count; i++) {
+        const RepairCandidate& c = r.ranked[i];
+        out.append(reinterpret_cast<const char*>(candidate_text(r, c)), size_t(c.len));
+        out += ":" + std::to_string(c.cost) + ":" + std::to_string(c.nsteps);
+        for (int32_t k = 0; k < c.nsteps; k++) out += "," + std::to_string(c.steps[k].encoding);
+        out += "|";
+    }
+    return out;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
@@ -39,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A repair chosen over the line costs its margin less than the line, if the line is listed.
     if (r.ranked[0].nsteps > 0 && line_cost >= 0 && !repair_wins(line_cost, r.ranked[0]))
         std::abort();
+    // Where the fast path searched (the line is not passed unscored), it lists the same readings
+    // at the same costs as the full search: what it leaves out could never be listed.
+    if (!(r.count == 1 && r.ranked[0].nsteps == 0 && r.ranked[0].cost == 0)) {
+        const std::string fast = listing(r);
+        repair_use_fast_path(false);
+        const std::string full = listing(repair_line(data, n, 10));
+        repair_use_fast_path(true);
+        if (fast != full) std::abort();
+    }
     if (compare_fast_path && r.ranked[0].nsteps == 0) {
         repair_use_fast_path(false);
         RepairResult full = repair_line(data, n, 1);
