@@ -1,6 +1,11 @@
 // The whole-file encoding decision.
 #include "file_encoding.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +235,60 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
     f.encoding = f.kind == FILE_MIXED ? index_of("UTF-8") : f.legacy;
     f.confidence = share_of_best(f, sample.data(), sample.size());
     return f;
+}
+
+int32_t raw_lines_set(int fd) {
+    constexpr size_t LONG_LINE = size_t(4) << 20;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return -1;
+    constexpr size_t PIECE = size_t(1) << 20;
+    std::vector<uint8_t> buf(PIECE), sample;
+    size_t have = 0;  // bytes in buf: the unfinished line of the last piece, then the next piece
+    off_t at = 0;
+    for (bool end = false; !end;) {
+        if (have == buf.size() && buf.size() < LONG_LINE) {
+            buf.resize(buf.size() * 2);  // a line longer than the buffer
+        } else if (have == buf.size()) {
+            // A line longer still (passed through unrepaired): its start is taken as a line.
+            if (!charconv_is_valid_utf8(buf.data(), int32_t(have)) && sample.size() < LEGACY_SAMPLE)
+                sample.insert(sample.end(), buf.begin(),
+                              buf.begin() + std::ptrdiff_t(std::min(have, LEGACY_SAMPLE - sample.size())));
+            have = 0;
+        }
+        ssize_t got = pread(fd, buf.data() + have, buf.size() - have, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        at += got;
+        end = got == 0;
+        const size_t n = have + size_t(got);
+        if (std::memchr(buf.data() + have, 0, size_t(got)) != nullptr) return -1;
+        // Whole lines (at the end of the file, the last one too).
+        size_t start = 0;
+        for (;;) {
+            const void* nl = std::memchr(buf.data() + start, '\n', n - start);
+            if (nl == nullptr && !end) break;
+            const size_t stop = nl != nullptr ? size_t(static_cast<const uint8_t*>(nl) - buf.data()) + 1 : n;
+            const uint8_t* line = buf.data() + start;
+            const size_t len = stop - start;
+            if (len > 0 && (len > 0x7FFFFFFF || !charconv_is_valid_utf8(line, int32_t(len))) &&
+                sample.size() < LEGACY_SAMPLE)
+                sample.insert(sample.end(), line, line + std::min(len, LEGACY_SAMPLE - sample.size()));
+            start = stop;
+            if (start >= n) break;
+        }
+        if (start > 0) std::memmove(buf.data(), buf.data() + start, n - start);
+        have = n - start;
+        if (sample.size() >= LEGACY_SAMPLE) break;
+    }
+    if (sample.empty()) return -1;
+    DetectGuess best[1];
+    if (detect_encodings(sample.data(), int32_t(sample.size()), best, 1) < 1) return -1;
+    return legacy_set(best[0].encoding) ? best[0].encoding : -1;
+}
+
+bool legacy_set(int32_t encoding) {
+    const int32_t kind = encodings[encoding].descriptor.kind;
+    return kind == CHARCONV_SINGLE_BYTE || (kind >= CHARCONV_SHIFT_JIS && kind <= CHARCONV_EUC_KR);
 }
 
 void file_encoding_name(const FileEncoding& f, char* buf, size_t size) {

@@ -37,6 +37,17 @@ struct FileEncoding {
 // Decides the encoding of the n bytes of a file. repair_setup must have run.
 FileEncoding decide_file_encoding(const uint8_t* data, size_t n);
 
+// The legacy set (a single-byte page or an East Asian double-byte set; registry index) of the
+// lines of a regular file that are not UTF-8, decided once from all of them, or -1: no such line,
+// zero bytes (UTF-16, UTF-32 or binary data), no legacy set reads them, not a regular file, or a
+// read error. Reads the file a piece at a time with pread (the descriptor's offset stays), in
+// memory of its own of about a megabyte. repair_setup must have run.
+int32_t raw_lines_set(int fd);
+
+// Whether an encoding (registry index) is a legacy set: a single-byte page or an East Asian
+// double-byte set.
+bool legacy_set(int32_t encoding);
+
 // A short English name of the decision for reports: "Windows-1251", "UTF-8 with Windows-1252
 // lines", "empty", "binary" ...; written into buf (room for size bytes).
 void file_encoding_name(const FileEncoding& f, char* buf, size_t size);

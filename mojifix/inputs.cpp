@@ -112,11 +112,7 @@ public:
         int32_t from = Fix.from;
         if (from == FROM_AUTO)
             from = decided_.kind == FILE_LEGACY || decided_.kind == FILE_MIXED ? decided_.legacy : -1;
-        if (from < 0) return -1;
-        const int32_t kind = encodings[from].descriptor.kind;
-        const bool legacy = kind == CHARCONV_SINGLE_BYTE ||
-                            (kind >= CHARCONV_SHIFT_JIS && kind <= CHARCONV_EUC_KR);
-        return legacy ? from : -1;
+        return from >= 0 && legacy_set(from) ? from : -1;
     }
 
     // Waits for the converter and releases the file.
@@ -177,6 +173,7 @@ bool run_file(const char* path, Totals* totals) {
     int source = fd;
     Conversion conversion;
     Run.mend_page = -1;
+    Run.raw_page = Fix.from == FROM_NONE && !is_stdin ? raw_lines_set(fd) : -1;
     if (Fix.from != FROM_NONE) {
         source = conversion.start(fd, name);
         if (source < 0) {

@@ -11,7 +11,7 @@
 #include "output.h"
 #include "repair.h"
 
-FixRun Run = {"-", 0, 0, nullptr, -1};
+FixRun Run = {"-", 0, 0, nullptr, -1, -1};
 std::atomic<int64_t> Lines_changed{0};
 std::atomic<int64_t> Lines_unencodable{0};
 
@@ -228,6 +228,7 @@ void fix_line(Job* job, const uint8_t* input, int32_t input_len) {
     FixState* state = static_cast<FixState*>(job->state);
     LinePolicy policy = fix_line_policy();
     policy.page = Run.mend_page;
+    policy.file_page = Run.raw_page;
     FixedLine fixed = fix_line_text(policy, input, input_len, state->work);
     const RepairResult& r = fixed.repair;
     // The line-break fix changes a CR LF or CR line end to LF.

@@ -18,6 +18,9 @@ struct FixRun {
     int32_t mend_page;              // with --from: the legacy set the input was converted from
                                     // (registry index), whose misreadings are looked for in
                                     // it; -1 for Unicode input (any set)
+    int32_t raw_page;               // without --from: the legacy set the input's lines that are
+                                    // not UTF-8 were decided to be in, from all of them (a
+                                    // regular file), or -1
 };
 extern FixRun Run;
 

@@ -73,7 +73,8 @@ FixedLine fix_line_text(const LinePolicy& policy, const uint8_t* line, int32_t l
         n = len;
     }
     FixedLine r;
-    r.repair = repair_line(text, n, policy.top > 0 ? policy.top : 1, policy.scope, policy.page);
+    r.repair = repair_line(text, n, policy.top > 0 ? policy.top : 1, policy.scope, policy.page,
+                           policy.file_page);
     const RepairCandidate& best = r.repair.ranked[0];
     r.text = candidate_text(r.repair, best);
     r.len = best.len;

@@ -15,6 +15,7 @@ struct LinePolicy {
     int32_t fixes;  // TEXT_FIX_ bits
     RepairScope scope = REPAIR_ALL;  // REPAIR_MENDS for text converted from its file's encoding
     int32_t page = -1;               // with REPAIR_MENDS: the set it was converted from, or -1
+    int32_t file_page = -1;          // the set the file's lines that are not UTF-8 are in, or -1
 };
 
 // Per-thread working memory of fix_line_text: two buffers of text_fix_room(LINE_POLICY_MAX).

@@ -41,6 +41,7 @@ struct Work {
     int32_t input_utf8;
     int32_t bound;
     int32_t only_page;  // registry index of the one page mended through, or -1 for all
+    int32_t file_page;  // registry index of the set the file's raw lines are in, or -1
     // The line split into characters and the mend pages possible in it, when already worked out
     // (the split is valid until the next mend_prepare on this thread).
     bool line_split_ready;
@@ -465,6 +466,12 @@ void legacy_pairs() {
     }
 }
 
+// The weight of reading raw bytes in a page other than the file's.
+int32_t other_than_file(const SearchPage& page) {
+    return W.file_page >= 0 && !W.input_utf8 && page.index != W.file_page ? PRIOR_OTHER_THAN_FILE
+                                                                         : 0;
+}
+
 int32_t raw_decode_discount(int32_t accident) {
     return accident <= PRIOR_RAW_LEVEL ? accident - accident / 4 : 0;
 }
@@ -481,9 +488,11 @@ void decode_all() {
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
-        // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it.
+        // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it;
+        // when the file's raw lines were decided to be in a page, any other weighs more.
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
-        int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw, nullptr, PRICE_FULL);
+        int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw + other_than_file(page),
+                                  nullptr, PRICE_FULL);
         if (k < 0 || W.input_utf8 || all_ascii(W.out.data(), n)) continue;
         next.offer(k);
     }
@@ -517,7 +526,7 @@ void mixed_decode() {
         }
         if (!ok || sequences == 0) continue;
         RepairStep st[1] = {{OP_DECODE, 1, page.index}};
-        add_candidate(out, o, st, 1, 0);
+        add_candidate(out, o, st, 1, other_than_file(page));
     }
 }
 
@@ -544,7 +553,7 @@ void repair_use_fast_path(bool on) {
 }
 
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairScope scope,
-                         int32_t page) {
+                         int32_t page, int32_t file_page) {
     // The arena always has memory, so that even an empty line's text is a valid pointer.
     if (W.arena.capacity() == 0) W.arena.reserve(256);
     W.arena.clear();
@@ -561,12 +570,14 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     // Only UTF-8 can be mended; other bytes are searched in full.
     const bool mends_only = scope == REPAIR_MENDS && W.input_utf8;
     W.only_page = mends_only ? page : -1;
+    W.file_page = W.input_utf8 ? -1 : file_page;
     W.line_split_ready = false;
     if (mends_only && !any_mend(line, len)) return the_line_alone(line, len);
     if (FastPath && W.input_utf8 && !mends_only && no_reading_possible(line, len))
         return the_line_alone(line, len);
     // A line seen lately on this thread has its readings already (for this scope).
-    const int32_t memo_key = (want_top & 0xFFFF) | (mends_only ? (W.only_page + 2) << 16 : 0);
+    const int32_t memo_key = (want_top & 0xFFFF) | (mends_only ? (W.only_page + 2) << 16 : 0) |
+                             (W.file_page >= 0 ? (W.file_page + 1) << 24 : 0);
     if (line_memo_find(line, len, memo_key, W.arena, W.cands, &W.input_utf8))
         return {W.arena.data(), W.cands.data(), int32_t(W.cands.size()), W.input_utf8};
 

@@ -93,8 +93,12 @@ enum RepairScope : int32_t {
 // is among the candidates; a repair is chosen only when it wins (repair_choice).
 // With REPAIR_MENDS, `page` (a registry index, or -1 for every page) is the set the text was
 // converted from: mojibake in such text was read in that set, and only it is mended through.
+// `file_page` (a registry index, or -1) is the legacy set the lines of the line's file that are
+// not UTF-8 were decided to be in, from all of them: a line that is not UTF-8 read in another
+// set weighs PRIOR_OTHER_THAN_FILE more.
 RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top,
-                         RepairScope scope = REPAIR_ALL, int32_t page = -1);
+                         RepairScope scope = REPAIR_ALL, int32_t page = -1,
+                         int32_t file_page = -1);
 
 // Turns the fast path for clean-looking lines off (tests compare it with the full search) or
 // back on (the default). Not thread-safe: set it before any worker starts.

@@ -23,6 +23,11 @@ enum : int32_t {
     PRIOR_RAW_LEVEL = 900,
     // An exotic set, met only by accident of another kind.
     PRIOR_EXOTIC = 6000,
+    // Raw bytes read in another set than the one the lines of their file that are not UTF-8 were
+    // decided to be in (bench/raw_files.py, files of ten raw lines of the training part: lines
+    // right 99.47% at 5 bits, 99.64% at 10, 99.60% at 20 and 40, 99.56% at 80; 98.40% line by
+    // line).
+    PRIOR_OTHER_THAN_FILE = 1000,
 };
 
 // The prior of one accident through the encoding: everyday pages cost least, the exotic sets

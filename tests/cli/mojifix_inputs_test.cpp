@@ -29,6 +29,25 @@ TEST(mojifix_inputs_test, files_stdin_and_texts_in_command_line_order) {
     EXPECT_EQ(r.err, "");
 }
 
+// The lines of a file that are not UTF-8 are read in the set decided from all of them: a short
+// Turkish line alone reads as well in Windows-1252 ("ayný"), not beside the file's other lines.
+// Standard input is read as it comes, line by line; a file's UTF-8 lines are searched as ever.
+TEST(mojifix_inputs_test, raw_lines_of_a_file_read_in_the_set_of_the_file) {
+    TempDir dir;
+    const std::string raw = "Sekizlik say\xFD olarak dosya kipi.\nicanon ile ayn\xFD\n"
+                            "bo\xFE romb\nDesteklenmeyen JPEG renk uzay\xFD (%s)\n";
+    const std::string turkish = "Sekizlik sayı olarak dosya kipi.\nicanon ile aynı\nboş romb\n"
+                                "Desteklenmeyen JPEG renk uzayı (%s)\n";
+    ToolResult r = fix({dir.write("tr.txt", raw)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, turkish);
+    r = fix({dir.write("mixed.txt", raw + GARBLED + "\n")});
+    EXPECT_EQ(r.out, turkish + FIXED + "\n");
+    r = fix({}, raw);
+    EXPECT_NE(r.out, turkish);  // line by line, "icanon ile ayný"
+    EXPECT_NE(r.out.find("icanon ile ayn\xC3\xBD\n"), std::string::npos) << r.out;
+}
+
 TEST(mojifix_inputs_test, every_line_end_comes_back) {
     struct Case {
         std::string in, out;

@@ -285,6 +285,28 @@ TEST(repair_test, a_repair_wins_by_its_margin_exactly) {
     }
 }
 
+// A line that is not UTF-8 is read in its file's set unless another is far likelier: a short
+// Turkish line alone reads best in Windows-1252, not in a Turkish file; a UTF-8 line is searched
+// as ever, whatever its file's set.
+TEST(repair_test, raw_line_read_in_the_set_of_its_file) {
+    enable_all();
+    const int32_t turkish = encoding_index("Windows-1254"), western = encoding_index("Windows-1252");
+    auto first = [](const std::string& line, int32_t file_page) {
+        const RepairResult r = repair_line(reinterpret_cast<const uint8_t*>(line.data()),
+                                           int32_t(line.size()), 3, REPAIR_ALL, -1, file_page);
+        return std::string(reinterpret_cast<const char*>(candidate_text(r, r.ranked[0])),
+                           size_t(r.ranked[0].len));
+    };
+    const std::string raw = "icanon ile ayn\xFD";
+    EXPECT_EQ(first(raw, -1), "icanon ile ayný");
+    EXPECT_EQ(first(raw, western), "icanon ile ayný");
+    EXPECT_EQ(first(raw, turkish), "icanon ile aynı");
+    // Far likelier in another set: Greek bytes in a Turkish file.
+    EXPECT_EQ(first("\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1 \xF3\xE1\xF2", turkish), "Καλημέρα σας");
+    for (const std::string utf8 : {"cafÃ© crÃ¨me", "Sekizlik sayý olarak"})
+        EXPECT_EQ(first(utf8, turkish), first(utf8, -1)) << utf8;
+}
+
 // Text converted from its file's encoding is searched for UTF-8 read in a wrong set only: such
 // mojibake is mended, a legacy reading is not tried, and a line no page could mend is passed
 // without scoring.
