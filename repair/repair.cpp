@@ -40,6 +40,7 @@ struct Work {
     int32_t input_ascii_count;  // its bytes below 0x80
     int32_t input_utf8;
     int32_t bound;
+    int32_t top;        // readings wanted
     int32_t only_page;  // registry index of the one page mended through, or -1 for all
     int32_t file_page;  // registry index of the set the file's raw lines are in, or -1
     // The line split into characters and the mend pages possible in it, when already worked out
@@ -158,7 +159,7 @@ int32_t keep_candidate(const uint8_t* text, int32_t len, const RepairStep* steps
 // W.cands, or -1.
 int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
                       int32_t extra, const SearchPage* saved = nullptr,
-                      Pricing pricing = PRICE_SHARED) {
+                      Pricing pricing = PRICE_SHARED, bool may_give_up = false) {
     if (len <= 0) return -1;
     if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return -1;
     if (!W.input_ascii && all_ascii(text, len)) return -1;
@@ -175,7 +176,7 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
     int32_t model = -1, script = -1;
     int32_t cost =
         price_reading(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing,
-                      saved != nullptr) +
+                      saved != nullptr || may_give_up) +
         fixed;
     if (model < 0 || cost > W.bound) return -1;
     return keep_candidate(text, len, steps, nsteps, cost, model,
@@ -217,6 +218,13 @@ struct Cheapest {
         for (int32_t i = 1; i < count; i++)
             if (at[i].cost > at[worst].cost) worst = i;
         if (cost < at[worst].cost) at[worst] = {k, cost};
+    }
+
+    // The dearer of the LAYER_FANOUT kept.
+    int32_t dearest() const {
+        int32_t most = at[0].cost;
+        for (int32_t i = 1; i < count; i++) most = std::max(most, at[i].cost);
+        return most;
     }
 
     void mend_each(int32_t extra) const {
@@ -481,20 +489,34 @@ int32_t raw_decode_discount(int32_t accident) {
 void decode_all() {
     const int32_t extra = W.input_utf8 ? PRIOR_DECODE_UTF8 : 0;
     Cheapest next;
+    // Only the chosen reading is wanted of bytes that are not UTF-8 (top 1): every reading of
+    // them is held to the same margin, so the one written is the cheapest if it wins. A reading
+    // dearer than the cheapest so far, and than both readings the next layer would go on from,
+    // can change nothing, and is given up once priced past that.
+    const bool pruned = W.top == 1 && !W.input_utf8;
+    int32_t cheapest = COST_UNBOUNDED;
+    for (size_t i = 1; i < W.cands.size(); i++) cheapest = std::min(cheapest, W.cands[i].cost);
+    const int32_t listing_bound = W.bound;
     for (int32_t p = 0; p < Pages.decode_count; p++) {
         const SearchPage& page = Pages.decode[p];
         ensure_room(W.input_len);
         int32_t n = decode_from(page, W.input, W.input_len, W.out.data(), int32_t(W.out.size()));
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
+        const bool layered = !W.input_utf8 && !all_ascii(W.out.data(), n);
+        if (pruned && cheapest < COST_UNBOUNDED && (!layered || next.count == LAYER_FANOUT))
+            W.bound = std::min(listing_bound,
+                               std::max(cheapest, layered ? next.dearest() : cheapest));
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it;
         // when the file's raw lines were decided to be in a page, any other weighs more.
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
         int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw + other_than_file(page),
-                                  nullptr, PRICE_FULL);
-        if (k < 0 || W.input_utf8 || all_ascii(W.out.data(), n)) continue;
-        next.offer(k);
+                                  nullptr, PRICE_FULL, pruned);
+        W.bound = listing_bound;
+        if (k < 0) continue;
+        cheapest = std::min(cheapest, W.cands[size_t(k)].cost);
+        if (layered) next.offer(k);
     }
     next.mend_each(extra);
 }
@@ -563,6 +585,7 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
     W.input_ascii_count = count_ascii(line, len);
     W.input_ascii = W.input_ascii_count == len;
     const int32_t want_top = top < 1 ? 1 : top;
+    W.top = want_top;
     // ASCII reads the same in every set the search tries: no reading can differ from it, so
     // it is neither scored nor searched (its cost is given as 0).
     if (FastPath && W.input_ascii) return the_line_alone(line, len);

@@ -467,6 +467,12 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
         EXPECT_EQ(fast, full) << "seed " << seed << ": " << line;
     }
     lines.insert(lines.end(), garbled.begin(), garbled.end());
+    // The reading chosen when only it is wanted (the search gives up readings that cannot be
+    // it) is the first of a longer listing.
+    for (const std::string& line : lines) {
+        const std::string one = listing(line, 1), ten = listing(line, 10);
+        EXPECT_EQ(one, ten.substr(0, one.size())) << line;
+    }
     for (const std::string& line : lines) {
         for (int top : {1, 10}) {
             repair_use_fast_path(true);
