@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "accident_priors.h"
 #include "charconv.h"
 #include "registry.h"
+#include "search_setup.h"
 #include "text_model.h"
 
 namespace {
@@ -29,6 +31,8 @@ int32_t index_of(const char* name) { return encoding_index(name); }
 // CE B8, "θ" in UTF-8): at most this many such lines, one in a hundred of the lines that are not
 // UTF-8, are read both ways.
 constexpr int64_t CHANCE_LINES = 64;
+// The readings of each raw line of a file weighed for whether the file's lines are of one set.
+constexpr int32_t LINE_CANDIDATES = 24;
 
 // The cost of a text under the model that fits it best, in eighths of a bit.
 int64_t text_cost(const uint8_t* text, int32_t len, std::vector<uint16_t>* sym) {
@@ -237,12 +241,24 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
     return f;
 }
 
+// True when two encodings decode the bytes alike (a and b: room for the two readings).
+bool reads_alike(const charconv_encoding* x, const charconv_encoding* y, const uint8_t* d,
+                 size_t n, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
+    a.resize(n * 4 + 16);
+    b.resize(n * 4 + 16);
+    int32_t errors = 0;
+    const int32_t la = charconv_decode(x, d, int32_t(n), a.data(), int32_t(a.size()), 1, &errors);
+    const int32_t lb = charconv_decode(y, d, int32_t(n), b.data(), int32_t(b.size()), 1, &errors);
+    return la >= 0 && la == lb && std::memcmp(a.data(), b.data(), size_t(la)) == 0;
+}
+
 int32_t raw_lines_set(int fd) {
     constexpr size_t LONG_LINE = size_t(4) << 20;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return -1;
     constexpr size_t PIECE = size_t(1) << 20;
     std::vector<uint8_t> buf(PIECE), sample;
+    std::vector<std::pair<size_t, size_t>> lines;  // each raw line's offset and length in sample
     size_t have = 0;  // bytes in buf: the unfinished line of the last piece, then the next piece
     off_t at = 0;
     for (bool end = false; !end;) {
@@ -250,9 +266,11 @@ int32_t raw_lines_set(int fd) {
             buf.resize(buf.size() * 2);  // a line longer than the buffer
         } else if (have == buf.size()) {
             // A line longer still (passed through unrepaired): its start is taken as a line.
-            if (!charconv_is_valid_utf8(buf.data(), int32_t(have)) && sample.size() < LEGACY_SAMPLE)
+            if (!charconv_is_valid_utf8(buf.data(), int32_t(have)) && sample.size() < LEGACY_SAMPLE) {
+                lines.push_back({sample.size(), std::min(have, LEGACY_SAMPLE - sample.size())});
                 sample.insert(sample.end(), buf.begin(),
                               buf.begin() + std::ptrdiff_t(std::min(have, LEGACY_SAMPLE - sample.size())));
+            }
             have = 0;
         }
         ssize_t got = pread(fd, buf.data() + have, buf.size() - have, at);
@@ -271,8 +289,10 @@ int32_t raw_lines_set(int fd) {
             const uint8_t* line = buf.data() + start;
             const size_t len = stop - start;
             if (len > 0 && (len > 0x7FFFFFFF || !charconv_is_valid_utf8(line, int32_t(len))) &&
-                sample.size() < LEGACY_SAMPLE)
+                sample.size() < LEGACY_SAMPLE) {
+                lines.push_back({sample.size(), std::min(len, LEGACY_SAMPLE - sample.size())});
                 sample.insert(sample.end(), line, line + std::min(len, LEGACY_SAMPLE - sample.size()));
+            }
             start = stop;
             if (start >= n) break;
         }
@@ -282,8 +302,32 @@ int32_t raw_lines_set(int fd) {
     }
     if (sample.empty()) return -1;
     DetectGuess best[1];
-    if (detect_encodings(sample.data(), int32_t(sample.size()), best, 1) < 1) return -1;
-    return legacy_set(best[0].encoding) ? best[0].encoding : -1;
+    if (detect_encodings(sample.data(), int32_t(sample.size()), best, 1) < 1 ||
+        !legacy_set(best[0].encoding))
+        return -1;
+    // The lines must be of one set: most of those in the sample, each alone, read in it (or as it
+    // reads them) at most the weight of reading another set than the file's dearer than in the set
+    // they read best in, the sets' priors as files set aside (a short line alone is taken for the
+    // commonest set that reads it). A file that gathers lines of several sets is read line by line.
+    const charconv_encoding* page = &encodings[best[0].encoding].descriptor;
+    std::vector<uint8_t> a, b;
+    size_t agree = 0;
+    for (const auto& [at, len] : lines) {
+        DetectGuess own[LINE_CANDIDATES];
+        const int32_t k = detect_encodings(sample.data() + at, int32_t(len), own, LINE_CANDIDATES);
+        int32_t least = INT32_MAX, in_page = INT32_MAX;
+        for (int32_t i = 0; i < k; i++) {
+            const int32_t text = own[i].cost - Pages.file_prior[own[i].encoding];
+            least = std::min(least, text);
+            if (in_page == INT32_MAX &&
+                (own[i].encoding == best[0].encoding ||
+                 reads_alike(page, &encodings[own[i].encoding].descriptor, sample.data() + at, len,
+                             a, b)))
+                in_page = text;
+        }
+        agree += in_page != INT32_MAX && in_page - least <= PRIOR_OTHER_THAN_FILE;
+    }
+    return agree * 2 > lines.size() ? best[0].encoding : -1;
 }
 
 bool legacy_set(int32_t encoding) {

@@ -39,8 +39,9 @@ FileEncoding decide_file_encoding(const uint8_t* data, size_t n);
 
 // The legacy set (a single-byte page or an East Asian double-byte set; registry index) of the
 // lines of a regular file that are not UTF-8, decided once from all of them, or -1: no such line,
-// zero bytes (UTF-16, UTF-32 or binary data), no legacy set reads them, not a regular file, or a
-// read error. Reads the file a piece at a time with pread (the descriptor's offset stays), in
+// lines of several sets (most of them, each alone, read best in another set), zero bytes
+// (UTF-16, UTF-32 or binary data), no legacy set reads them, not a regular file, or a read
+// error. Reads the file a piece at a time with pread (the descriptor's offset stays), in
 // memory of its own of about a megabyte. repair_setup must have run.
 int32_t raw_lines_set(int fd);
 

@@ -46,6 +46,18 @@ TEST(mojifix_inputs_test, raw_lines_of_a_file_read_in_the_set_of_the_file) {
     r = fix({}, raw);
     EXPECT_NE(r.out, turkish);  // line by line, "icanon ile ayný"
     EXPECT_NE(r.out.find("icanon ile ayn\xC3\xBD\n"), std::string::npos) << r.out;
+    // A file gathering lines of several sets (Russian and Greek ones outnumbering the Turkish) is
+    // read line by line too.
+    const std::string several = raw + "\xCF\xF0\xE8\xE2\xE5\xF2, \xEA\xE0\xEA \xE4\xE5\xEB\xE0?\n"
+                                "\xCC\xEE\xF1\xEA\xE2\xE0 \xE1\xEE\xEB\xFC\xF8\xEE\xE9 \xE3\xEE\xF0\xEE\xE4.\n"
+                                "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1 \xF3\xE1\xF2\n"
+                                "\xC5\xF5\xF7\xE1\xF1\xE9\xF3\xF4\xFE \xF0\xEF\xEB\xFD\n"
+                                "\xCA\xE1\xEB\xFC \xE2\xF1\xDC\xE4\xF5\n";
+    const ToolResult by_line = fix({}, several);
+    r = fix({dir.write("several.txt", several)});
+    EXPECT_EQ(r.out, by_line.out);
+    EXPECT_NE(r.out.find("Привет, как дела?\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Καλημέρα σας\n"), std::string::npos) << r.out;
 }
 
 TEST(mojifix_inputs_test, every_line_end_comes_back) {
