@@ -24,9 +24,10 @@ enum : int32_t {
     // An exotic set, met only by accident of another kind.
     PRIOR_EXOTIC = 6000,
     // Raw bytes read in another set than the one the lines of their file that are not UTF-8 were
-    // decided to be in (bench/raw_files.py, files of ten raw lines of the training part: lines
-    // right 99.47% at 5 bits, 99.64% at 10, 99.60% at 20 and 40, 99.56% at 80; 98.40% line by
-    // line).
+    // decided to be in; also how much dearer in it than in their own set most of those lines may
+    // read for the file to count as one of a single set (bench/raw_files.py, files of ten raw
+    // lines of the training part: lines right 99.42% at 5 bits, 99.69% at 10 and 20, 99.60% at
+    // 40; 98.40% line by line).
     PRIOR_OTHER_THAN_FILE = 1000,
 };
 
