@@ -31,7 +31,9 @@ int32_t index_of(const char* name) { return encoding_index(name); }
 // CE B8, "θ" in UTF-8): at most this many such lines, one in a hundred of the lines that are not
 // UTF-8, are read both ways.
 constexpr int64_t CHANCE_LINES = 64;
-// The readings of each raw line of a file weighed for whether the file's lines are of one set.
+// The raw lines of a file weighed one by one for whether they are of one set (evenly spread over
+// the sample), and the readings of each.
+constexpr size_t CONSISTENCY_LINES = 256;
 constexpr int32_t LINE_CANDIDATES = 24;
 
 // The cost of a text under the model that fits it best, in eighths of a bit.
@@ -305,14 +307,17 @@ int32_t raw_lines_set(int fd) {
     if (detect_encodings(sample.data(), int32_t(sample.size()), best, 1) < 1 ||
         !legacy_set(best[0].encoding))
         return -1;
-    // The lines must be of one set: most of those in the sample, each alone, read in it (or as it
+    // The lines must be of one set: most of those looked at, each alone, read in it (or as it
     // reads them) at most the weight of reading another set than the file's dearer than in the set
     // they read best in, the sets' priors as files set aside (a short line alone is taken for the
     // commonest set that reads it). A file that gathers lines of several sets is read line by line.
     const charconv_encoding* page = &encodings[best[0].encoding].descriptor;
     std::vector<uint8_t> a, b;
-    size_t agree = 0;
-    for (const auto& [at, len] : lines) {
+    size_t agree = 0, looked = 0;
+    const size_t stride = (lines.size() + CONSISTENCY_LINES - 1) / CONSISTENCY_LINES;
+    for (size_t line = 0; line < lines.size(); line += stride) {
+        const auto [at, len] = lines[line];
+        looked++;
         DetectGuess own[LINE_CANDIDATES];
         const int32_t k = detect_encodings(sample.data() + at, int32_t(len), own, LINE_CANDIDATES);
         int32_t least = INT32_MAX, in_page = INT32_MAX;
@@ -327,7 +332,7 @@ int32_t raw_lines_set(int fd) {
         }
         agree += in_page != INT32_MAX && in_page - least <= PRIOR_OTHER_THAN_FILE;
     }
-    return agree * 2 > lines.size() ? best[0].encoding : -1;
+    return agree * 2 > looked ? best[0].encoding : -1;
 }
 
 bool legacy_set(int32_t encoding) {
