@@ -115,20 +115,28 @@ void count_line_ends(const uint8_t* d, size_t n, FileEncoding* f) {
     }
 }
 
+// True when two encodings decode the bytes alike (a and b: room for the two readings).
+bool reads_alike(const charconv_encoding* x, const charconv_encoding* y, const uint8_t* d,
+                 size_t n, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
+    a.resize(n * 4 + 16);
+    b.resize(n * 4 + 16);
+    int32_t errors = 0;
+    const int32_t la = charconv_decode(x, d, int32_t(n), a.data(), int32_t(a.size()), 1, &errors);
+    const int32_t lb = charconv_decode(y, d, int32_t(n), b.data(), int32_t(b.size()), 1, &errors);
+    return la >= 0 && la == lb && std::memcmp(a.data(), b.data(), size_t(la)) == 0;
+}
+
 // The share of the best reading: each candidate weighs exp(-(its total cost - the best's)),
 // the cost being in hundredths per 100 characters over the sample; candidates that read the
 // sample exactly as the best does agree with it and are left out.
 double share_of_best(const FileEncoding& f, const uint8_t* sample, size_t n) {
     if (f.ncandidates == 0) return 0;
-    std::vector<uint8_t> a(n * 3 + 16), b(n * 3 + 16);
-    int32_t errors = 0;
-    int32_t la = charconv_decode(&encodings[f.candidates[0].encoding].descriptor, sample,
-                                 int32_t(n), a.data(), int32_t(a.size()), 1, &errors);
+    std::vector<uint8_t> a, b;
     double sum = 1;
     for (int32_t i = 1; i < f.ncandidates; i++) {
-        int32_t lb = charconv_decode(&encodings[f.candidates[i].encoding].descriptor, sample,
-                                     int32_t(n), b.data(), int32_t(b.size()), 1, &errors);
-        if (la == lb && la >= 0 && std::memcmp(a.data(), b.data(), size_t(la)) == 0) continue;
+        if (reads_alike(&encodings[f.candidates[0].encoding].descriptor,
+                        &encodings[f.candidates[i].encoding].descriptor, sample, n, a, b))
+            continue;
         double gap = double(f.candidates[i].cost - f.candidates[0].cost) * double(n) / 10000.0;
         sum += std::exp(-gap);
     }
@@ -243,17 +251,6 @@ FileEncoding decide_file_encoding(const uint8_t* d, size_t n) {
     return f;
 }
 
-// True when two encodings decode the bytes alike (a and b: room for the two readings).
-bool reads_alike(const charconv_encoding* x, const charconv_encoding* y, const uint8_t* d,
-                 size_t n, std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
-    a.resize(n * 4 + 16);
-    b.resize(n * 4 + 16);
-    int32_t errors = 0;
-    const int32_t la = charconv_decode(x, d, int32_t(n), a.data(), int32_t(a.size()), 1, &errors);
-    const int32_t lb = charconv_decode(y, d, int32_t(n), b.data(), int32_t(b.size()), 1, &errors);
-    return la >= 0 && la == lb && std::memcmp(a.data(), b.data(), size_t(la)) == 0;
-}
-
 int32_t raw_lines_set(int fd) {
     constexpr size_t LONG_LINE = size_t(4) << 20;
     struct stat st;
@@ -261,6 +258,15 @@ int32_t raw_lines_set(int fd) {
     constexpr size_t PIECE = size_t(1) << 20;
     std::vector<uint8_t> buf(PIECE), sample;
     std::vector<std::pair<size_t, size_t>> lines;  // each raw line's offset and length in sample
+    // A line into the sample, when it is not UTF-8 and the sample has room.
+    const auto take = [&](const uint8_t* line, size_t len) {
+        if (len == 0 || sample.size() >= LEGACY_SAMPLE ||
+            (len <= 0x7FFFFFFF && charconv_is_valid_utf8(line, int32_t(len))))
+            return;
+        const size_t kept = std::min(len, LEGACY_SAMPLE - sample.size());
+        lines.push_back({sample.size(), kept});
+        sample.insert(sample.end(), line, line + kept);
+    };
     size_t have = 0;  // bytes in buf: the unfinished line of the last piece, then the next piece
     off_t at = 0;
     for (bool end = false; !end;) {
@@ -268,11 +274,7 @@ int32_t raw_lines_set(int fd) {
             buf.resize(buf.size() * 2);  // a line longer than the buffer
         } else if (have == buf.size()) {
             // A line longer still (passed through unrepaired): its start is taken as a line.
-            if (!charconv_is_valid_utf8(buf.data(), int32_t(have)) && sample.size() < LEGACY_SAMPLE) {
-                lines.push_back({sample.size(), std::min(have, LEGACY_SAMPLE - sample.size())});
-                sample.insert(sample.end(), buf.begin(),
-                              buf.begin() + std::ptrdiff_t(std::min(have, LEGACY_SAMPLE - sample.size())));
-            }
+            take(buf.data(), have);
             have = 0;
         }
         ssize_t got = pread(fd, buf.data() + have, buf.size() - have, at);
@@ -290,11 +292,7 @@ int32_t raw_lines_set(int fd) {
             const size_t stop = nl != nullptr ? size_t(static_cast<const uint8_t*>(nl) - buf.data()) + 1 : n;
             const uint8_t* line = buf.data() + start;
             const size_t len = stop - start;
-            if (len > 0 && (len > 0x7FFFFFFF || !charconv_is_valid_utf8(line, int32_t(len))) &&
-                sample.size() < LEGACY_SAMPLE) {
-                lines.push_back({sample.size(), std::min(len, LEGACY_SAMPLE - sample.size())});
-                sample.insert(sample.end(), line, line + std::min(len, LEGACY_SAMPLE - sample.size()));
-            }
+            take(line, len);
             start = stop;
             if (start >= n) break;
         }

@@ -362,6 +362,15 @@ void characters_of(const uint8_t* text, int32_t len, std::vector<uint32_t>& out)
 // apart from letters (a lone "³", "®" or "ª" by a digit or a space; not a C1 control): a symbol
 // annotated in words gives no word to judge the reading by. Legacy text shown in a wrong page
 // changes letters inside its words.
+// True when the line's character at `at` stands apart from letters (and is no C1 control,
+// which is what Windows-1252 text read as Latin-1 shows).
+bool stands_apart(size_t at) {
+    const std::vector<uint32_t>& line = W.line_chars;
+    return !(line[at] >= 0x80 && line[at] <= 0x9F) &&
+           !(at > 0 && text_model_letter(line[at - 1])) &&
+           !(at + 1 < line.size() && text_model_letter(line[at + 1]));
+}
+
 bool changes_only_lone_characters(const uint8_t* reading, int32_t len) {
     const std::vector<uint32_t>& line = W.line_chars;
     const size_t n = line.size();
@@ -374,11 +383,7 @@ bool changes_only_lone_characters(const uint8_t* reading, int32_t len) {
         i += used > 0 ? used : 1;
         if (at >= n) return false;
         if (cp == line[at]) continue;
-        // A C1 control is no symbol: it is what Windows-1252 text read as Latin-1 shows.
-        if (line[at] >= 0x80 && line[at] <= 0x9F) return false;
-        if ((at > 0 && text_model_letter(line[at - 1])) ||
-            (at + 1 < n && text_model_letter(line[at + 1])))
-            return false;
+        if (!stands_apart(at)) return false;
         changed = true;
     }
     return changed && at == n;
@@ -416,10 +421,7 @@ InPlace legacy_reading_in_place(const SearchPage& saved, const RepairStep* steps
         if (cp < 0x80) return IN_PLACE_WHOLE;
         for (int32_t from = std::max(0, k - 2); from <= k && from + 2 < n; from++)
             if (at(from) == at(from + 1) && at(from + 1) == at(from + 2)) return IN_PLACE_WHOLE;
-        if ((line[size_t(k)] >= 0x80 && line[size_t(k)] <= 0x9F) ||
-            (k > 0 && text_model_letter(line[size_t(k) - 1])) ||
-            (k + 1 < n && text_model_letter(line[size_t(k) + 1])))
-            lone = false;
+        lone = lone && stands_apart(size_t(k));
         W.changes.push_back({k + 1, text_model_symbol(cp)});
     }
     // The line itself, or only characters standing apart from letters changed.
@@ -503,10 +505,10 @@ void decode_all() {
         int32_t n = decode_from(page, W.input, W.input_len, W.out.data(), int32_t(W.out.size()));
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
-        const bool layered = !W.input_utf8 && !all_ascii(W.out.data(), n);
-        if (pruned && cheapest < COST_UNBOUNDED && (!layered || next.count == LAYER_FANOUT))
-            W.bound = std::min(listing_bound,
-                               std::max(cheapest, layered ? next.dearest() : cheapest));
+        // (Of such bytes only readings that hold non-ASCII text are kept, and the next layer
+        // may go on from each.)
+        if (pruned && next.count == LAYER_FANOUT)
+            W.bound = std::min(listing_bound, std::max(cheapest, next.dearest()));
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it;
         // when the file's raw lines were decided to be in a page, any other weighs more.
@@ -516,7 +518,7 @@ void decode_all() {
         W.bound = listing_bound;
         if (k < 0) continue;
         cheapest = std::min(cheapest, W.cands[size_t(k)].cost);
-        if (layered) next.offer(k);
+        if (!W.input_utf8 && !all_ascii(W.out.data(), n)) next.offer(k);
     }
     next.mend_each(extra);
 }
