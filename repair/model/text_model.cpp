@@ -53,6 +53,12 @@ struct Tables {
     int32_t prior[L::MODELS];  // text_model_prior of each model
     // The pair (UNIGRAM_KEY, b) of each symbol b, or NO_PAIR.
     std::vector<uint32_t> unigram_pair;
+    // The least a pair can cost under any model but the folded one, for a quick bound on a
+    // text's cost: of each stored pair (the first symbol's pairs, the unigram ones aside), and
+    // of a pair no model stored, by its second symbol (plus the cost of two scripts side by
+    // side, which depends on both).
+    std::vector<uint16_t> least_stored;  // by pair
+    std::vector<uint16_t> least_unstored;  // by symbol
 };
 constexpr uint32_t NO_PAIR = 0xFFFFFFFFu;
 Tables T;
@@ -60,6 +66,7 @@ bool Ready = false;
 bool Avx2 = false;  // the processor has AVX2: the row loops' build for it is used
 
 void ascii_pairs_setup();
+void least_costs_setup();
 
 // The first symbol under which the pairs (a, b) are filed.
 constexpr uint32_t UNIGRAM_ROW = L::SYMBOLS;
@@ -189,6 +196,7 @@ void text_model_init() {
     for (uint32_t p = T.first_pair[UNIGRAM_ROW]; p < T.first_pair[UNIGRAM_ROW + 1]; p++)
         if (T.second[p] < L::SYMBOLS) T.unigram_pair[T.second[p]] = p;
     ascii_pairs_setup();
+    least_costs_setup();
     for (uint32_t m = 0; m < L::MODELS; m++) T.unseen[m] = T.models[m].unseen;
     for (uint32_t m = 0; m < L::MODELS; m++) T.prior[m] = text_model_prior(int32_t(m));
     __builtin_cpu_init();
@@ -321,6 +329,91 @@ int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
     for (int32_t i = 1; i < count; i++)
         if (T.ascii[sym[i - 1]] & T.ascii[sym[i]]) cost += ascii_pair_cost(sym[i - 1], sym[i]);
     return cost;
+}
+
+// The least of each model's pair cost (pair_cost) but the folded model's: a model that stores the
+// pair has its entry, any other its unigram cost of the second symbol or more (its back-off
+// after the first is never below 0); each is capped at a switch to another language, and the
+// second symbol's membership cost and the cost of mixed scripts come on top.
+void least_costs_setup() {
+    uint32_t least_unseen = 0xFFFF;
+    for (uint32_t m = 0; m < L::MODELS; m++)
+        if (m != L::FOLDED_MODEL) least_unseen = std::min<uint32_t>(least_unseen, T.models[m].unseen);
+    const auto least_entry = [](uint32_t p, uint32_t from) {
+        for (uint32_t i = T.entry_start[p]; i < T.entry_start[p + 1]; i++)
+            if (T.entry_model[i] != L::FOLDED_MODEL) from = std::min<uint32_t>(from, T.entry_cost[i]);
+        return from;
+    };
+    std::vector<uint32_t> unigram(L::SYMBOLS);
+    T.least_unstored.resize(L::SYMBOLS);
+    for (uint32_t b = 0; b < L::SYMBOLS; b++) {
+        uint32_t c = least_unseen + T.pooled[b];
+        if (T.unigram_pair[b] != NO_PAIR) c = least_entry(T.unigram_pair[b], c);
+        unigram[b] = std::min<uint32_t>(c, L::SWITCH_COST + T.pooled[b]);
+        T.least_unstored[b] = uint16_t(unigram[b] + T.member[b]);
+    }
+    T.least_stored.assign(L::PAIRS, 0);
+    for (uint32_t a = 0; a < L::SYMBOLS; a++)
+        for (uint32_t p = T.first_pair[a]; p < T.first_pair[a + 1]; p++) {
+            const uint32_t b = T.second[p];
+            if (b >= L::SYMBOLS) continue;  // the back-off entries
+            const uint32_t c = std::min<uint32_t>(least_entry(p, unigram[b]),
+                                                  L::SWITCH_COST + T.pooled[b]);
+            T.least_stored[p] = uint16_t(c + T.member[b]);
+        }
+}
+
+// Never more than what the pair (a, b) costs under any model but the folded one.
+inline int32_t least_pair_cost(uint32_t a, uint32_t b) {
+    if (b == L::BAD_SYMBOL) return TEXT_MODEL_BAD_COST;
+    const int32_t mixed = mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0;
+    if (a == L::BAD_SYMBOL) return T.least_unstored[b] + mixed;
+    const uint16_t* lo = T.second + T.first_pair[a];
+    const uint16_t* hi = T.second + T.first_pair[a + 1];
+    const uint16_t* at = std::lower_bound(lo, hi, uint16_t(b));
+    return (at != hi && *at == b ? T.least_stored[size_t(at - T.second)] : T.least_unstored[b]) +
+           mixed;
+}
+
+// least_pair_cost of the pairs met lately, per thread, in fixed slots (a slot holds the latest
+// pair that hashed to it): a text's pairs are mostly common ones.
+class LeastPairs {
+  public:
+    int32_t get(uint32_t a, uint32_t b) {
+        if (slots_.empty()) slots_.assign(SLOTS, Slot{EMPTY, 0});
+        const uint32_t key = a << 16 | b;
+        Slot& s = slots_[(key * 0x9E3779B1u) >> (32 - SLOT_BITS)];
+        if (s.key != key) {
+            s.key = key;
+            s.cost = least_pair_cost(a, b);
+        }
+        return s.cost;
+    }
+
+  private:
+    static constexpr int32_t SLOT_BITS = 16;
+    static constexpr size_t SLOTS = size_t(1) << SLOT_BITS;
+    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;  // symbols are below 2^16 - 1
+    struct Slot {
+        uint32_t key;
+        int32_t cost;
+    };
+    std::vector<Slot> slots_;
+};
+thread_local LeastPairs Least;
+
+// Whether the text costs more than `bound` under each of the models, by the least cost of its
+// pairs (the pairs of two ASCII symbols at the shared model's, unless priced in full), without
+// pricing it under any: a reading unlike the line (most of its letters changed) is mostly
+// dropped so. Never true of a text that some model prices within the bound.
+bool past_bound_at_least(const uint16_t* sym, int32_t count, int32_t bound, bool full) {
+    int64_t least = 0;
+    for (int32_t i = 1; i < count; i++) {
+        const uint32_t a = sym[i - 1], b = sym[i];
+        least += !full && (T.ascii[a] & T.ascii[b]) ? ascii_pair_cost(a, b) : Least.get(a, b);
+        if (least > bound) return true;
+    }
+    return false;
 }
 
 // Every model's cost of a pair, in one row, so that a text is priced under all models at once:
@@ -545,6 +638,79 @@ ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
     return r;
 }
 
+// Where a text and the base differ: the stretches between runs of symbols both share, found by
+// walking the two. After a difference, the next run starts where two symbols in a row agree
+// again, the nearest within RESYNC symbols of each; the runs at the start and at the end are
+// the longest both share. Any split into shared runs prices the text exactly: a pair inside a
+// run is the base's own, and every other pair is taken away (the base's) or added (the text's).
+struct Stretch {
+    int32_t base_from, base_to;  // base[base_from..base_to) replaced by
+    int32_t from, to;            // sym[from..to)
+};
+thread_local std::vector<Stretch> Stretches;
+constexpr int32_t RESYNC = 8;
+
+// Totals of the text into Work from the base through the stretches where they differ (true), or
+// false when those change too many of the pairs to be worth it.
+bool price_by_runs(const uint16_t* sym, int32_t count, const Base& near) {
+    const uint16_t* base = near.sym.data();
+    const int32_t base_count = int32_t(near.sym.size());
+    const int32_t shorter = std::min(count, base_count);
+    int32_t tail = 0;
+    while (tail < shorter && sym[count - 1 - tail] == base[base_count - 1 - tail]) tail++;
+    const int32_t base_end = base_count - tail, end = count - tail;  // where the tail run starts
+    std::vector<Stretch>& stretches = Stretches;
+    stretches.clear();
+    // Pairs taken away and added: a stretch of k symbols replaced by l changes k + 1 and l + 1.
+    int32_t changed = 0;
+    const int32_t most = count;
+    int32_t i = 0, j = 0;
+    while (true) {
+        while (i < base_end && j < end && base[i] == sym[j]) i++, j++;
+        if (i >= base_end && j >= end) break;
+        // A difference at (i, j): the nearest place where the two agree again.
+        int32_t ni = -1, nj = -1;
+        for (int32_t d = 1; d <= 2 * RESYNC && ni < 0; d++)
+            for (int32_t di = std::max(0, d - RESYNC); di <= std::min(d, RESYNC); di++) {
+                const int32_t bi = i + di, tj = j + d - di;
+                if (bi > base_end || tj > end) continue;
+                // The tail run, or two symbols in a row that agree before it.
+                if ((bi == base_end && tj == end) ||
+                    (bi + 1 < base_end && tj + 1 < end && base[bi] == sym[tj] &&
+                     base[bi + 1] == sym[tj + 1])) {
+                    ni = bi;
+                    nj = tj;
+                    break;
+                }
+            }
+        if (ni < 0) return false;
+        changed += (ni - i + 1) + (nj - j + 1);
+        if (changed > most) return false;
+        stretches.push_back({i, ni, j, nj});
+        i = ni;
+        j = nj;
+    }
+    if (stretches.empty()) {  // the same symbols
+        Work = near.totals;
+        return true;
+    }
+    for (const Stretch& s : stretches) {
+        for (int32_t k = std::max(1, s.base_from); k <= s.base_to && k < base_count; k++)
+            near.totals.prefetch(base[k - 1], base[k]);
+        for (int32_t k = std::max(1, s.from); k <= s.to && k < count; k++)
+            near.totals.prefetch(sym[k - 1], sym[k]);
+    }
+    Work = near.totals;
+    for (const Stretch& s : stretches) {
+        // The pairs that end in the stretch, and the pair after it.
+        for (int32_t k = std::max(1, s.base_from); k <= s.base_to && k < base_count; k++)
+            Work.remove(base[k - 1], base[k]);
+        for (int32_t k = std::max(1, s.from); k <= s.to && k < count; k++)
+            Work.add(sym[k - 1], sym[k]);
+    }
+    return true;
+}
+
 // The totals of a text into Work: from the base when the text is near it, else pair by pair.
 // Near means as many symbols with few of them changed (a legacy reading changes characters in
 // place), or one stretch replaced in the middle (a mended run: what comes before and after it is
@@ -574,30 +740,17 @@ bool price(const uint16_t* sym, int32_t count, const Base& near = Near,
                 }
             return true;
         }
-    } else if (base_count > 0) {
-        // The symbols both share at the start and, apart from those, at the end.
-        const int32_t shorter = std::min(count, base_count);
-        int32_t head = 0;
-        while (head < shorter && sym[head] == base[head]) head++;
-        int32_t tail = 0;
-        while (tail < shorter - head && sym[count - 1 - tail] == base[base_count - 1 - tail]) tail++;
-        // A pair (i - 1, i) is the base's own when both symbols lie in the head or both in the
-        // tail; the others are taken away (the base's) and added (the text's).
-        const int32_t old_pairs = base_count - tail - std::max(1, head) + 1;
-        const int32_t new_pairs = count - tail - std::max(1, head) + 1;
-        if ((old_pairs + new_pairs) * 2 <= count) {
-            Work = near.totals;
-            for (int32_t i = std::max(1, head); i <= base_count - tail && i < base_count; i++)
-                Work.remove(base[i - 1], base[i]);
-            for (int32_t i = std::max(1, head); i <= count - tail && i < count; i++)
-                Work.add(sym[i - 1], sym[i]);
-            return true;
-        }
+    } else if (base_count > 0 && price_by_runs(sym, count, near)) {
+        return true;
     }
     if (bound >= TEXT_MODEL_UNBOUNDED) {
         Work.add_up(sym, count);
         return true;
     }
+    // The folded model is never among a reading's; the bound holds for the others.
+    if (std::find(models, models + n, uint16_t(L::FOLDED_MODEL)) == models + n &&
+        past_bound_at_least(sym, count, bound, Work.full))
+        return false;
     Work.shared = 0;
     std::fill(Work.own, Work.own + ROW, 0u);
     const int32_t half = count / 2, three_quarters = count - count / 4;
@@ -728,22 +881,75 @@ void apply_changes(const Base& near, const SymbolChange* ch, int32_t n) {
         Work.add(na, nb);
     });
 }
+
+// A list of models this short is priced model by model through the changed pairs, rather than
+// whole rows added and taken away.
+constexpr int32_t FEW_MODELS = 24;
+
+// What the changes add to the base's cost under each of the few models (delta[k] for
+// models[k]), and to the shared ASCII cost (*shared).
+void changed_deltas(const uint16_t* base, bool full, const SymbolChange* ch, int32_t n,
+                    const uint16_t* models, int32_t count, int32_t* delta, int32_t* shared) {
+    std::fill(delta, delta + count, 0);
+    *shared = 0;
+    // A row is read at once: the next pair may take its slot.
+    const auto take = [&](uint32_t a, uint32_t b, int32_t sign) {
+        if (!full && (T.ascii[a] & T.ascii[b])) {
+            *shared += sign * ascii_pair_cost(a, b);
+            return;
+        }
+        const uint16_t* row = Rows.get(a, b);
+        for (int32_t k = 0; k < count; k++) delta[k] += sign * int32_t(row[models[k]]);
+    };
+    for_changed_pairs(base, ch, n, [&](uint32_t a, uint32_t b, uint32_t na, uint32_t nb) {
+        take(a, b, -1);
+        take(na, nb, 1);
+    });
+}
+
+// The best of the few models for the base with the changes (as best_of_work would have it).
+ModelScore best_changed_among(const Base& near, const SymbolChange* ch, int32_t n,
+                              const uint16_t* models, int32_t count) {
+    int32_t delta[FEW_MODELS], shared = 0;
+    changed_deltas(near.sym.data(), near.totals.full, ch, n, models, count, delta, &shared);
+    ModelScore r = {TEXT_MODEL_UNBOUNDED + 1, -1};
+    for (int32_t k = 0; k < count; k++) {
+        const int32_t m = models[k];
+        const int64_t c = int64_t(near.totals.shared) + shared +
+                          int64_t(int32_t(near.totals.own[m] + uint32_t(delta[k]))) + T.prior[m];
+        if (c < r.cost || (c == r.cost && m < r.model)) {
+            r.cost = int32_t(c);
+            r.model = m;
+        }
+    }
+    return r;
+}
 }  // namespace
 
 ModelScore text_model_changed_best_among(const SymbolChange* changes, int32_t n,
                                          const uint16_t* models, int32_t count) {
+    if (count <= FEW_MODELS) return best_changed_among(Near, changes, n, models, count);
     apply_changes(Near, changes, n);
     return best_of_work(TEXT_MODEL_UNBOUNDED, models, count);
 }
 
 ModelScore text_model_full_changed_best_among(const SymbolChange* changes, int32_t n,
                                               const uint16_t* models, int32_t count) {
+    if (count <= FEW_MODELS) return best_changed_among(NearFull, changes, n, models, count);
     apply_changes(NearFull, changes, n);
     return best_of_work(TEXT_MODEL_UNBOUNDED, models, count);
 }
 
 int32_t text_model_full_change_gain(const SymbolChange* changes, int32_t n,
                                     const uint16_t* models, int32_t count) {
+    if (count <= FEW_MODELS) {
+        // Priced in full, every pair is each model's own: no shared cost.
+        int32_t delta[FEW_MODELS], shared = 0;
+        changed_deltas(Near.sym.data(), true, changes, n, models, count, delta, &shared);
+        int32_t most = INT32_MIN;
+        for (int32_t k = 0; k < count; k++) most = std::max(most, -delta[k]);
+        return most;
+    }
     // Totals from nothing, so that each model's own entry ends as its change (mod 2^32).
     Work.shared = 0;
     Work.full = true;

@@ -236,12 +236,20 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
         const std::vector<uint16_t> others = fast_symbols("é1 ßд中\x01😀");
         for (int k = int(rng() % 3); k >= 0 && near.size() > 2; k--)
             near[1 + rng() % (near.size() - 2)] = others[1 + rng() % (others.size() - 2)];
-        // ... and through one stretch replaced by a longer or a shorter one.
-        std::vector<uint16_t> grown = got, shrunk = got;
+        // ... and through one stretch replaced by a longer or a shorter one, or several
+        // stretches apart (a mend takes a few sequences along the line).
+        std::vector<uint16_t> grown = got, shrunk = got, mended = got;
         const size_t at = 1 + rng() % (got.size() - 1);
         grown.insert(grown.begin() + std::ptrdiff_t(at), others.begin() + 1, others.begin() + 1 + rng() % 3);
         if (got.size() > 3) shrunk.erase(shrunk.begin() + std::ptrdiff_t(1 + rng() % (got.size() - 2)));
-        for (const std::vector<uint16_t>* v : {&near, &grown, &shrunk}) {
+        for (int k = int(rng() % 4); k >= 0 && mended.size() > 3; k--) {
+            const size_t from = 1 + rng() % (mended.size() - 2);
+            const size_t taken = std::min<size_t>(1 + rng() % 3, mended.size() - 1 - from);
+            mended.erase(mended.begin() + std::ptrdiff_t(from),
+                         mended.begin() + std::ptrdiff_t(from + taken));
+            mended.insert(mended.begin() + std::ptrdiff_t(from), others[1 + rng() % (others.size() - 2)]);
+        }
+        for (const std::vector<uint16_t>* v : {&near, &grown, &shrunk, &mended}) {
             const ModelList near_list = text_model_candidates(text_model_main_script(v->data(), int32_t(v->size())));
             int64_t near_least = INT64_MAX;
             for (int32_t k = 0; k < near_list.count; k++)
@@ -285,6 +293,26 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
         ASSERT_EQ(text_model_full_changed_best_among(changes.data(), nc, few.data(), 4).cost,
                   full_few_least)
             << "seed " << seed << ": changes in full " << text;
+        // A long list of models (whole rows of costs added and taken away, not model by model).
+        const ModelList many = text_model_candidates(text_model_script_common());
+        int64_t many_least = INT64_MAX, many_gain = INT64_MIN;
+        for (int32_t k = 0; k < many.count; k++) {
+            const uint32_t m = many.models[k];
+            many_least = std::min(many_least, ref.cost(m, near, true) + ref.prior(m));
+            many_gain = std::max(many_gain, ref.cost(m, want, true) - ref.cost(m, near, true));
+        }
+        ASSERT_GT(many.count, 24);
+        int64_t many_shared_least = INT64_MAX;
+        for (int32_t k = 0; k < many.count; k++)
+            many_shared_least = std::min(many_shared_least, ref.cost(many.models[k], near) +
+                                                                ref.prior(many.models[k]));
+        ASSERT_EQ(text_model_full_changed_best_among(changes.data(), nc, many.models, many.count).cost,
+                  many_least)
+            << "seed " << seed << ": changes in full, many models " << text;
+        if (!changes.empty()) {
+            ASSERT_EQ(text_model_full_change_gain(changes.data(), nc, many.models, many.count), many_gain)
+                << "seed " << seed << ": gain of the changes, many models " << text;
+        }
         if (!changes.empty()) {
             ASSERT_EQ(text_model_full_change_gain(changes.data(), nc, few.data(), 4), most_gain)
                 << "seed " << seed << ": gain of the changes " << text;
@@ -292,6 +320,9 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
         text_model_set_base(got.data(), int32_t(got.size()));
         ASSERT_EQ(text_model_changed_best_among(changes.data(), nc, few.data(), 4).cost, shared_least)
             << "seed " << seed << ": changes " << text;
+        ASSERT_EQ(text_model_changed_best_among(changes.data(), nc, many.models, many.count).cost,
+                  many_shared_least)
+            << "seed " << seed << ": changes, many models " << text;
         ASSERT_EQ(text_model_changed_main_script(changes.data(), nc),
                   text_model_main_script(near.data(), int32_t(near.size())));
         const ModelScore within = text_model_best_within(near.data(), int32_t(near.size()),
