@@ -618,6 +618,7 @@ struct Totals {
 struct Base {
     std::vector<uint16_t> sym;
     Totals totals;
+    int32_t scripts[64];  // how many of its symbols are of each script
 };
 thread_local Base Near;
 thread_local Base NearFull;
@@ -852,6 +853,8 @@ void text_model_set_base(const uint16_t* sym, int32_t count) {
     Near.sym.assign(sym, sym + count);
     Near.totals.full = false;
     Near.totals.add_up(sym, count);
+    std::fill(std::begin(Near.scripts), std::end(Near.scripts), 0);
+    for (int32_t i = 0; i < count; i++) Near.scripts[T.script[sym[i]] & 63]++;
 }
 
 uint16_t text_model_symbol(uint32_t cp) {
@@ -974,8 +977,8 @@ ModelScore text_model_best_within(const uint16_t* sym, int32_t count, int32_t bo
 
 int32_t text_model_changed_main_script(const SymbolChange* changes, int32_t n) {
     const std::vector<uint16_t>& sym = Near.sym;
-    int32_t tally[64] = {};
-    for (const uint16_t s : sym) tally[T.script[s] & 63]++;
+    int32_t tally[64];
+    std::copy(std::begin(Near.scripts), std::end(Near.scripts), tally);
     for (int32_t k = 0; k < n; k++) {
         tally[T.script[sym[size_t(changes[k].at)]] & 63]--;
         tally[T.script[changes[k].to] & 63]++;
