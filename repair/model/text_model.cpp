@@ -664,7 +664,7 @@ bool price_by_runs(const uint16_t* sym, int32_t count, const Base& near) {
     stretches.clear();
     // Pairs taken away and added: a stretch of k symbols replaced by l changes k + 1 and l + 1.
     int32_t changed = 0;
-    const int32_t most = count;
+    const int32_t most = count / 2;
     int32_t i = 0, j = 0;
     while (true) {
         while (i < base_end && j < end && base[i] == sym[j]) i++, j++;
