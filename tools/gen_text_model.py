@@ -57,7 +57,7 @@ DEV_SLICE = 4           # one line in DEV_SLICE of the training part is kept for
 KEPT_OUT_FOLD = 0       # the fold kept out of the counts (another only for cross-validation)
 KEPT_OUT_LANGS = set()  # languages kept out whole (cross-validation on languages never seen)
 MAGIC = 0x4C444F4D      # "MODL"
-VERSION = 3
+VERSION = 4
 BOUNDARY = 0
 BACKOFF_KEY = 0xFFFF    # (model, a, BACKOFF_KEY) holds a's back-off cost
 UNIGRAM_KEY = 0xFFFE    # (model, UNIGRAM_KEY, b) holds b's unigram cost
@@ -428,6 +428,12 @@ def pack(corpus):
     symbol_script = [SCRIPT_COMMON] * n_symbols
     for cp, i in ids.items():
         symbol_script[i] = script_of(cp)
+    # The case of each symbol's letter: 1 lowercase, 2 uppercase or titlecase, 0 for any other
+    # symbol (a class of rare letters too).
+    letter_case = [0] * n_symbols
+    for cp, i in ids.items():
+        cat = unicodedata.category(chr(cp))
+        letter_case[i] = 1 if cat == "Ll" else 2 if cat in ("Lu", "Lt") else 0
     for s in range(SCRIPT_COUNT):
         symbol_script[class_base + s] = s
     masks = script_masks(model_rows, symbol_script)
@@ -470,6 +476,7 @@ def pack(corpus):
     out += bytes(pooled_cost)
     out += bytes(member_cost)
     out += bytes(form_cost)
+    out += bytes(letter_case)
     while len(out) % 2:
         out.append(0)
     out += struct.pack(f"<{n_symbols}H", *fold)
@@ -548,6 +555,8 @@ constexpr uint64_t BYTES = {len(out)};
 //                every cost of the symbol
 //   uint8        form cost of each symbol x SYMBOLS, under the folded model: what choosing a
 //                letter's form with diacritics costs (0 for any other symbol)
+//   uint8        case of each symbol's letter x SYMBOLS: 1 lowercase, 2 uppercase or
+//                titlecase, 0 for any other symbol
 //   (a zero byte up to a multiple of 2)
 //   uint16       folded symbol of each symbol x SYMBOLS: the letter without its diacritics
 //                (the symbol itself for any other)

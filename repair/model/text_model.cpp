@@ -28,6 +28,7 @@ struct Tables {
     const uint8_t* pooled;
     const uint8_t* member;
     const uint8_t* form;    // form cost of each symbol under the folded model
+    const uint8_t* letter_case;  // 1 a lowercase letter, 2 an uppercase one, 0 any other symbol
     const uint16_t* fold;   // folded symbol of each symbol
     const uint32_t* first_pair;   // by first symbol (the unigram pairs at SYMBOLS)
     const uint32_t* entry_start;  // by pair
@@ -170,6 +171,8 @@ void text_model_init() {
     p += L::SYMBOLS;
     T.form = p;
     p += L::SYMBOLS;
+    T.letter_case = p;
+    p += L::SYMBOLS;
     while ((p - text_model_blob) % 2) p++;
     T.fold = reinterpret_cast<const uint16_t*>(p);
     p += 2 * L::SYMBOLS;
@@ -282,6 +285,20 @@ inline bool mixed_scripts(uint32_t a, uint32_t b) {
     return ((L::SCRIPTS_THAT_MIX >> sa) & (L::SCRIPTS_THAT_MIX >> sb) & 1) == 0;
 }
 
+// A lowercase letter then an uppercase one, one of them not ASCII: inside a word, which clean
+// text almost never does outside names written in camel case, and UTF-8 read in a wrong page
+// does all the time ("cafÃ©", "primÃria").
+inline bool case_switch(uint32_t a, uint32_t b) {
+    return T.letter_case[a] == 1 && T.letter_case[b] == 2 && !(T.ascii[a] & T.ascii[b]);
+}
+
+// What a pair costs on top of the model's own figure: the second symbol's membership cost, and
+// the costs of mixed scripts and of a switch of case.
+inline int32_t pair_extra(uint32_t a, uint32_t b) {
+    return T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0) +
+           (case_switch(a, b) ? TEXT_MODEL_CASE_SWITCH_COST : 0);
+}
+
 // The cost of the pair (a, b) under model m. The folded model prices the pair of the symbols'
 // folded forms, and the form of the second.
 inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
@@ -298,8 +315,7 @@ inline int32_t pair_cost(uint32_t m, uint32_t a, uint32_t b) {
     }
     // A word of another language: the pooled cost of the symbol after a switch.
     const int32_t other = int32_t(L::SWITCH_COST) + T.pooled[fb];
-    return (c < other ? c : other) + T.member[b] + (folded ? T.form[b] : 0) +
-           (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
+    return (c < other ? c : other) + (folded ? T.form[b] : 0) + pair_extra(a, b);
 }
 
 // A pair of two ASCII symbols, under the shared model.
@@ -334,7 +350,8 @@ int32_t ascii_pairs_cost(const uint16_t* sym, int32_t count) {
 // The least of each model's pair cost (pair_cost) but the folded model's: a model that stores the
 // pair has its entry, any other its unigram cost of the second symbol or more (its back-off
 // after the first is never below 0); each is capped at a switch to another language, and the
-// second symbol's membership cost and the cost of mixed scripts come on top.
+// second symbol's membership cost (and, by both symbols, the costs of mixed scripts and of a
+// switch of case) come on top.
 void least_costs_setup() {
     uint32_t least_unseen = 0xFFFF;
     for (uint32_t m = 0; m < L::MODELS; m++)
@@ -366,13 +383,13 @@ void least_costs_setup() {
 // Never more than what the pair (a, b) costs under any model but the folded one.
 inline int32_t least_pair_cost(uint32_t a, uint32_t b) {
     if (b == L::BAD_SYMBOL) return TEXT_MODEL_BAD_COST;
-    const int32_t mixed = mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0;
-    if (a == L::BAD_SYMBOL) return T.least_unstored[b] + mixed;
+    const int32_t extra = pair_extra(a, b) - T.member[b];  // mixed scripts, a switch of case
+    if (a == L::BAD_SYMBOL) return T.least_unstored[b] + extra;
     const uint16_t* lo = T.second + T.first_pair[a];
     const uint16_t* hi = T.second + T.first_pair[a + 1];
     const uint16_t* at = std::lower_bound(lo, hi, uint16_t(b));
     return (at != hi && *at == b ? T.least_stored[size_t(at - T.second)] : T.least_unstored[b]) +
-           mixed;
+           extra;
 }
 
 // least_pair_cost of the pairs met lately, per thread, in fixed slots (a slot holds the latest
@@ -556,8 +573,7 @@ class PairRows {
         } else {
             std::copy(unigram, unigram + ROW, c);
         }
-        const int32_t extra = T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
-        cap_costs(row, c, uint16_t(int32_t(L::SWITCH_COST) + T.pooled[b]), uint16_t(extra));
+        cap_costs(row, c, uint16_t(int32_t(L::SWITCH_COST) + T.pooled[b]), uint16_t(pair_extra(a, b)));
         // The folded model's entries are filed under the folded symbols: a pair of letters with
         // diacritics is looked up again (any other is its own folded pair, worked out above).
         if (L::FOLDED_MODEL < L::MODELS && (T.fold[a] != a || T.fold[b] != b))

@@ -15,6 +15,10 @@ enum : int32_t {
     // which ordinary text almost never has and wrong readings often make; scripts that do meet
     // (kanji and kana, Latin words in Chinese or Korean) are exempt.
     TEXT_MODEL_MIXED_SCRIPT_COST = 8 * TEXT_MODEL_UNIT,
+    // Added to a lowercase letter followed by an uppercase one, either not ASCII ("fÃ" in
+    // "cafÃ©"): clean text switches case inside a word almost only in names written in camel
+    // case, mojibake all the time.
+    TEXT_MODEL_CASE_SWITCH_COST = 4 * TEXT_MODEL_UNIT,
 };
 
 // Scripts of the model's symbols, as the generated layout numbers them.

@@ -98,6 +98,9 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         // The 0xA0 of "à" dropped, before a space and before a letter.
         {"lost 0xA0 dropped", "Andr\xC3\x83\xC2\xB2 l\xC3\x83 domani con la mia prim\xC3\x83ria amica",
          "Andrò là domani con la mia primària amica", "encode Windows-1252"},
+        // A short line with the one dropped 0xA0: "Ã" after a lowercase letter inside a word
+        // is what clean text hardly ever writes.
+        {"lost 0xA0 dropped, one word", "Mold\xC3\x83wien", "Moldàwien", "encode Windows-1252"},
         // ... and before the next sequence (a no-break space between two Cyrillic words).
         {"lost 0xA0 dropped before a sequence",
          "\xC3\x90\xC5\xB8\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5"

@@ -27,7 +27,7 @@ struct Reference {
     std::vector<uint16_t> bmp;
     std::vector<L::AstralSymbol> astral;
     std::vector<L::AstralRange> ranges;
-    std::vector<uint8_t> script, pooled, member, form;
+    std::vector<uint8_t> script, pooled, member, form, letter_case;
     std::vector<uint16_t> fold;
     std::map<uint64_t, int> stored;  // (model, a, b) -> cost
 
@@ -48,6 +48,7 @@ struct Reference {
         take(p, pooled, L::SYMBOLS);
         take(p, member, L::SYMBOLS);
         take(p, form, L::SYMBOLS);
+        take(p, letter_case, L::SYMBOLS);
         while ((p - text_model_blob) % 2) p++;
         take(p, fold, L::SYMBOLS);
         while ((p - text_model_blob) % 4) p++;
@@ -163,7 +164,10 @@ struct Reference {
             const uint32_t sa = script[a], sb = script[b];
             const bool mixed = sa != sb && sa < L::SCRIPT_COMMON && sb < L::SCRIPT_COMMON &&
                                !((L::SCRIPTS_THAT_MIX >> sa) & 1 && (L::SCRIPTS_THAT_MIX >> sb) & 1);
-            total += c + member[b] + (mixed ? TEXT_MODEL_MIXED_SCRIPT_COST : 0);
+            // A lowercase letter, then an uppercase one, not both ASCII.
+            const bool switched = letter_case[a] == 1 && letter_case[b] == 2 && !(ascii(a) && ascii(b));
+            total += c + member[b] + (mixed ? TEXT_MODEL_MIXED_SCRIPT_COST : 0) +
+                     (switched ? TEXT_MODEL_CASE_SWITCH_COST : 0);
         }
         return total;
     }
@@ -199,7 +203,7 @@ TEST(text_model_test, scorer_agrees_with_the_reference) {
     const unsigned seed = unsigned(std::getenv("MODEL_SEED") ? std::atoi(std::getenv("MODEL_SEED")) : 2026);
     std::mt19937 rng(seed);
     const std::vector<std::string> pieces = {
-        "a", "e", "th", " ", "1", ".", ",", "é", "ß", "ł", "ő", "д", "Ж", "ы", "α", "ש", "ع",
+        "a", "e", "th", "T", " ", "Ã", "É", "1", ".", ",", "é", "ß", "ł", "ő", "д", "Ж", "ы", "α", "ש", "ع",
         "ก", "क", "ա", "中", "文", "の", "カ", "한", "€", "—", "“", "├", "😀", "\xF0\x9F\x87\xA9",
         "\xEE\x80\x80", "\xC2\x85", "\x01", "\xEF\xBF\xBD", "\xC3", "\xE2\x82", "\xFF", "\xED\xA0\x80"};
     for (int i = 0; i < 300; i++) {

@@ -4,7 +4,7 @@
 //
 // Settings: MIN_SYMBOL 4, MIN_LANG_CHARS 15000, MIN_SCRIPT_CHARS 5000,
 // BETA 20.0, D 0.75, MIN_PAIR 2; costs in 1/8 bit.
-// text_model.bin: 2870470 bytes, sha256 b5faaed62234d05af6d046a7ed614be18469c3d806ab495f04037b84e360354c
+// text_model.bin: 2879918 bytes, sha256 3b8aec6425b219dc54fe378935d67e62204c58415e29e76eb3672dcb63a8353f
 // 9447 symbols, 160 models, 181119 pairs, 765420 entries.
 //
 // Models (number, name, kind, symbols counted):
@@ -174,7 +174,7 @@
 
 namespace text_model_layout {
 constexpr uint32_t MAGIC = 0x4C444F4D;
-constexpr uint32_t VERSION = 3;
+constexpr uint32_t VERSION = 4;
 constexpr uint32_t UNIT = 8;               // cost units per bit
 constexpr uint32_t SYMBOLS = 9447;
 constexpr uint32_t MODELS = 160;
@@ -203,7 +203,7 @@ constexpr const char ASCII_MODEL[] = "*Latin";
 constexpr uint32_t SWITCH_COST = 64;
 constexpr uint16_t BACKOFF_KEY = 0xFFFF;
 constexpr uint16_t UNIGRAM_KEY = 0xFFFE;
-constexpr uint64_t BYTES = 2870470;
+constexpr uint64_t BYTES = 2879918;
 
 // The file, little-endian, in this order:
 //   Header       10 x uint32: MAGIC, VERSION, SYMBOLS, MODELS, ASTRAL_SYMBOLS, ASTRAL_RANGES,
@@ -219,6 +219,8 @@ constexpr uint64_t BYTES = 2870470;
 //                every cost of the symbol
 //   uint8        form cost of each symbol x SYMBOLS, under the folded model: what choosing a
 //                letter's form with diacritics costs (0 for any other symbol)
+//   uint8        case of each symbol's letter x SYMBOLS: 1 lowercase, 2 uppercase or
+//                titlecase, 0 for any other symbol
 //   (a zero byte up to a multiple of 2)
 //   uint16       folded symbol of each symbol x SYMBOLS: the letter without its diacritics
 //                (the symbol itself for any other)
