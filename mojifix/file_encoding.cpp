@@ -18,6 +18,7 @@
 #include "registry.h"
 #include "search_setup.h"
 #include "text_model.h"
+#include "utf8_inline.h"
 
 namespace {
 
@@ -284,18 +285,24 @@ int32_t raw_lines_set(int fd) {
         end = got == 0;
         const size_t n = have + size_t(got);
         if (std::memchr(buf.data() + have, 0, size_t(got)) != nullptr) return -1;
-        // Whole lines (at the end of the file, the last one too).
+        // Whole lines (at the end of the file, the last one too), scanned as one text: a
+        // sequence never spans a LF, so the lines that are not UTF-8 are those that hold the
+        // bytes where the scan stops.
+        const void* last_nl = memrchr(buf.data(), '\n', n);
+        const size_t whole =
+            end ? n : last_nl != nullptr ? size_t(static_cast<const uint8_t*>(last_nl) - buf.data()) + 1 : 0;
         size_t start = 0;
-        for (;;) {
-            const void* nl = std::memchr(buf.data() + start, '\n', n - start);
-            if (nl == nullptr && !end) break;
-            const size_t stop = nl != nullptr ? size_t(static_cast<const uint8_t*>(nl) - buf.data()) + 1 : n;
-            const uint8_t* line = buf.data() + start;
-            const size_t len = stop - start;
-            take(line, len);
+        while (start < whole) {
+            const size_t bad = start + size_t(utf8_valid_prefix(buf.data() + start, int32_t(whole - start)));
+            if (bad >= whole) break;
+            const void* before = memrchr(buf.data() + start, '\n', bad - start);
+            const void* after = std::memchr(buf.data() + bad, '\n', whole - bad);
+            const size_t from = before != nullptr ? size_t(static_cast<const uint8_t*>(before) - buf.data()) + 1 : start;
+            const size_t stop = after != nullptr ? size_t(static_cast<const uint8_t*>(after) - buf.data()) + 1 : whole;
+            take(buf.data() + from, stop - from);
             start = stop;
-            if (start >= n) break;
         }
+        start = whole;
         if (start > 0) std::memmove(buf.data(), buf.data() + start, n - start);
         have = n - start;
         if (sample.size() >= LEGACY_SAMPLE) break;

@@ -58,8 +58,26 @@ uint64_t fnv1a(const uint8_t* s, int32_t n) {
     return h;
 }
 
+// The bytes of 0x80 or above in s, eight at a time.
+int32_t count_high(const uint8_t* s, int32_t n) {
+    int32_t k = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        k += __builtin_popcountll(w & 0x8080808080808080ull);
+    }
+    for (; i < n; i++) k += s[i] >> 7;
+    return k;
+}
+
 bool all_ascii(const uint8_t* s, int32_t n) {
-    for (int32_t i = 0; i < n; i++)
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; i++)
         if (s[i] >= 0x80) return false;
     return true;
 }
@@ -70,11 +88,7 @@ int32_t ascii_letters(const uint8_t* s, int32_t n) {
     return k;
 }
 
-int32_t count_ascii(const uint8_t* s, int32_t n) {
-    int32_t k = 0;
-    for (int32_t i = 0; i < n; i++) k += s[i] < 0x80;
-    return k;
-}
+int32_t count_ascii(const uint8_t* s, int32_t n) { return n - count_high(s, n); }
 
 // True when the line's non-ASCII characters, two or more, each stand alone between spaces,
 // punctuation or digits: a list of characters (a symbol table, a keyboard map) that gives the

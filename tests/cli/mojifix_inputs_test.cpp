@@ -58,6 +58,21 @@ TEST(mojifix_inputs_test, raw_lines_of_a_file_read_in_the_set_of_the_file) {
     EXPECT_EQ(r.out, by_line.out);
     EXPECT_NE(r.out.find("Привет, как дела?\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Καλημέρα σας\n"), std::string::npos) << r.out;
+    // The file is read a megabyte at a time: raw lines across the first piece's end, among
+    // plenty of UTF-8 text, and last, without a LF.
+    std::string big;
+    const std::string filler = "déjà vu, naïve\n";
+    while (big.size() + filler.size() < (size_t(1) << 20) - 20) big += filler;
+    const std::string head = big;
+    big += raw;
+    for (int i = 0; i < 30000; i++) big += filler;
+    big += "icanon ile ayn\xFD";
+    r = fix({dir.write("big.txt", big)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string want = head + turkish;
+    for (int i = 0; i < 30000; i++) want += filler;
+    want += "icanon ile aynı";
+    EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, " << want.size() << " wanted";
 }
 
 TEST(mojifix_inputs_test, every_line_end_comes_back) {
