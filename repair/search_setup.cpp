@@ -24,6 +24,7 @@ constexpr uint32_t SHAPE_SLOTS = 8192;
 struct Shape {
     uint32_t cp;  // 0: empty
     uint64_t lead, cont;
+    uint64_t lead2;      // pages that write it as the lead byte of a two-byte sequence
     uint64_t nbsp_lead;  // pages that write it as 0xC2 or 0xC3 (U+00A0 and "à" begin so)
 };
 Shape Shapes[SHAPE_SLOTS];
@@ -129,6 +130,7 @@ void build_shapes() {
             Shape& s = shape_slot(cp);
             s.cp = cp;
             if (b >= 0xC2 && b <= 0xF4) s.lead |= uint64_t(1) << p;
+            if (b >= 0xC2 && b <= 0xDF) s.lead2 |= uint64_t(1) << p;
             if (b == 0xC2 || b == 0xC3) s.nbsp_lead |= uint64_t(1) << p;
             if (b <= 0xBF) s.cont |= uint64_t(1) << p;
         }
@@ -151,8 +153,20 @@ uint64_t mend_pages_possible(const MendText& text) {
             // A byte lost as "?" or U+FFFD in any page; in the pages that have the no-break
             // space at 0xA0, one lost as a space, or (after 0xC2 or 0xC3) dropped before ASCII.
             if (cp == '?' || cp == 0xFFFD) possible |= prev->lead;
-            if (cp == ' ') possible |= prev->lead & NbspPages;
-            else if (cp < 0x80) possible |= prev->nbsp_lead & NbspPages;
+            if (cp == ' ') {
+                // A 0xA0 lost as this space ends a two-byte sequence; a longer one goes on in
+                // the character after the space (a continuation byte, another lost byte).
+                uint64_t lost = prev->lead2;
+                const uint32_t next = i + 1 < text.count ? text.chars[i + 1].cp : 0;
+                if (next == ' ' || next == '?' || next == 0xFFFD) {
+                    lost = prev->lead;
+                } else if (next >= 0x80 && next != 0xFFFFFFFFu) {
+                    if (const Shape* n = shape_of(next)) lost |= prev->lead & n->cont;
+                }
+                possible |= lost & NbspPages;
+            } else if (cp < 0x80) {
+                possible |= prev->nbsp_lead & NbspPages;
+            }
             else if (s != nullptr)
                 possible |= (prev->lead & s->cont) | (prev->nbsp_lead & s->lead & NbspPages);
         }
