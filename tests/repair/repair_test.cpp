@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accident_priors.h"
+#include "mend.h"
 #include "registry.h"
 #include "repair.h"
 #include "search_setup.h"
@@ -532,6 +533,45 @@ TEST(repair_test, double_byte_pages_passed_over_only_when_no_run_can_start_utf8)
         through_gbk = through_gbk || (std::strcmp(Pages.mend[p].encoding->name, "GBK") == 0 &&
                                       ((mend_pages_possible(split) >> p) & 1));
     EXPECT_TRUE(through_gbk);
+}
+
+// The pages a text can be mended through, as the search tells them before it mends: every
+// single-byte page that mends random text (lead and continuation bytes of the everyday pages,
+// spaces and lost bytes around them), a no-break space lost as a space or dropped, is among
+// them.
+TEST(repair_test, single_byte_pages_passed_over_only_when_they_mend_nothing) {
+    enable_all();
+    const std::vector<std::string> pieces = {
+        "a", " ", " ", "?", "\xEF\xBF\xBD", "\xC3\x83", "\xC3\xA0", "\xC3\xA9", "\xC3\xA2",
+        "\xC3\x90", "\xC3\xB0", "\xE2\x82\xAC", "\xC2\xA0", "\xC2\xA9", "\xC2\xB1",
+        "\xE2\x80\x9C", "\xC5\xB8", "\xD0\x92", "\xD0\xB5", "\xD1\x80", "\xD0\x90",
+        "\xC4\x85", "\xCE\xB1", "\xE0\xA4\x95"};
+    std::vector<uint8_t> out(4096);
+    uint32_t seed = 7;
+    int mended = 0;
+    for (int i = 0; i < 3000; i++) {
+        std::string text;
+        for (int k = 0; k < 6; k++) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % pieces.size()];
+        }
+        const MendText split = mend_prepare(reinterpret_cast<const uint8_t*>(text.data()),
+                                            int32_t(text.size()));
+        const uint64_t possible = mend_pages_possible(split);
+        for (int32_t p = 0; p < Pages.mend_count && p < 64; p++) {
+            const SearchPage& page = Pages.mend[p];
+            if (!page.single_byte) continue;
+            for (const int32_t nbsp : {MEND_NBSP_SPACE, MEND_NBSP_DROPPED}) {
+                const MendResult m =
+                    mend_single_byte(page.encoding, page.sloppy, split, out.data(), nbsp);
+                if (m.len < 0) continue;
+                mended++;
+                ASSERT_TRUE((possible >> p) & 1) << page.encoding->name << " mends "
+                                                 << testing::PrintToString(text);
+            }
+        }
+    }
+    EXPECT_GT(mended, 1000);
 }
 
 // A line met again on the same thread is answered from the memo: the same readings, in the
