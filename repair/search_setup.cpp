@@ -140,6 +140,15 @@ void build_shapes() {
 
 uint64_t mend_pages_possible(const MendText& text) {
     wide_leads_ready();
+    // Of these pages, those where the character at j can go on with a sequence begun before it.
+    const auto goes_on = [&text](int32_t j, uint64_t pages) -> uint64_t {
+        if (pages == 0 || j >= text.count) return 0;
+        const uint32_t cp = text.chars[j].cp;
+        if (cp == ' ' || cp == '?' || cp == 0xFFFD) return pages;
+        if (cp < 0x80 || cp == 0xFFFFFFFFu) return 0;
+        const Shape* n = shape_of(cp);
+        return n != nullptr ? pages & n->cont : 0;
+    };
     uint64_t possible = WideUntracked;
     uint32_t wide = 0;
     const Shape* prev = nullptr;
@@ -152,23 +161,18 @@ uint64_t mend_pages_possible(const MendText& text) {
         if (prev != nullptr) {
             // A byte lost as "?" or U+FFFD in any page; in the pages that have the no-break
             // space at 0xA0, one lost as a space, or (after 0xC2 or 0xC3) dropped before ASCII.
+            // A sequence longer than two bytes goes on in the character after: a continuation
+            // byte in the page, or another byte lost.
             if (cp == '?' || cp == 0xFFFD) possible |= prev->lead;
+            const uint64_t longer = prev->lead & ~prev->lead2;
             if (cp == ' ') {
-                // A 0xA0 lost as this space ends a two-byte sequence; a longer one goes on in
-                // the character after the space (a continuation byte, another lost byte).
-                uint64_t lost = prev->lead2;
-                const uint32_t next = i + 1 < text.count ? text.chars[i + 1].cp : 0;
-                if (next == ' ' || next == '?' || next == 0xFFFD) {
-                    lost = prev->lead;
-                } else if (next >= 0x80 && next != 0xFFFFFFFFu) {
-                    if (const Shape* n = shape_of(next)) lost |= prev->lead & n->cont;
-                }
-                possible |= lost & NbspPages;
+                possible |= (prev->lead2 | goes_on(i + 1, longer)) & NbspPages;
             } else if (cp < 0x80) {
                 possible |= prev->nbsp_lead & NbspPages;
+            } else if (s != nullptr) {
+                possible |= (prev->lead2 & s->cont) | goes_on(i + 1, longer & s->cont) |
+                            (prev->nbsp_lead & s->lead & NbspPages);
             }
-            else if (s != nullptr)
-                possible |= (prev->lead & s->cont) | (prev->nbsp_lead & s->lead & NbspPages);
         }
         prev = s != nullptr && s->lead != 0 ? s : nullptr;
     }
