@@ -59,20 +59,28 @@ uint64_t WideUntracked;  // double-byte pages past the eighth: always possible
 std::atomic<bool> WideReady{false};
 std::mutex WideBuilding;
 
+// Whether a byte may follow the lead byte in well-formed UTF-8.
+bool utf8_second_byte(uint32_t lead, uint32_t b) {
+    const uint32_t lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const uint32_t hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    return b >= lo && b <= hi;
+}
+
 void build_wide_leads() {
     std::memset(WideLead, 0, sizeof WideLead);
     WideCount = 0;
     WideUntracked = 0;
-    // Every code of one or two bytes that starts with such a byte, one a line, read in each page
-    // in one call (an undecodable one leaves a U+FFFD): the characters the page writes that way
-    // (the encoder's one-way mappings too, which the tests check). Longer codes with such a
-    // first byte (GB18030's four-byte form) hold only supplementary characters, which are always
-    // taken as possible.
+    // Every code of one or two bytes that UTF-8 can begin with (a lead byte, then a byte that
+    // may follow it), one a line, read in each page in one call (an undecodable one leaves a
+    // U+FFFD): the characters the page writes that way (the encoder's one-way mappings too,
+    // which the tests check). Longer codes with such a first byte (GB18030's four-byte form)
+    // hold only supplementary characters, which are always taken as possible.
     std::vector<uint8_t> codes;
     for (uint32_t lead = 0xC2; lead <= 0xF4; lead++) {
         codes.insert(codes.end(), {uint8_t(lead), '\n'});
         for (uint32_t trail = 0x40; trail <= 0xFE; trail++)
-            codes.insert(codes.end(), {uint8_t(lead), uint8_t(trail), '\n'});
+            if (utf8_second_byte(lead, trail))
+                codes.insert(codes.end(), {uint8_t(lead), uint8_t(trail), '\n'});
     }
     const int32_t room = int32_t(codes.size()) * 4;
     const std::unique_ptr<uint8_t[]> text(new uint8_t[size_t(room)]);

@@ -493,7 +493,7 @@ TEST(repair_test, fast_path_agrees_with_the_full_search) {
 }
 
 // The table that passes a double-byte page over holds every character the page's encoder writes
-// with a first byte that starts UTF-8 (the fast path above never misses a mend through it).
+// with bytes that UTF-8 can begin with (the fast path above never misses a mend through it).
 TEST(repair_test, double_byte_pages_passed_over_only_when_no_run_can_start_utf8) {
     enable_all();
     int pages = 0;
@@ -509,6 +509,10 @@ TEST(repair_test, double_byte_pages_passed_over_only_when_no_run_can_start_utf8)
             int32_t errors = 0;
             const int32_t m = charconv_encode(page.encoding, in, n, out, sizeof out, 0, &errors);
             if (m <= 0 || errors || out[0] < 0xC2 || out[0] > 0xF4) continue;
+            // The second byte, if any, one that may follow the first in UTF-8.
+            const uint32_t lo = out[0] == 0xE0 ? 0xA0 : out[0] == 0xF0 ? 0x90 : 0x80;
+            const uint32_t hi = out[0] == 0xED ? 0x9F : out[0] == 0xF4 ? 0x8F : 0xBF;
+            if (m > 1 && (out[1] < lo || out[1] > hi)) continue;
             marked++;
             EXPECT_TRUE(mend_wide_lead(p, cp)) << page.encoding->name << " U+" << std::hex << cp;
         }
