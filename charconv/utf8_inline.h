@@ -7,6 +7,14 @@
 
 #include "ascii_run.h"
 
+// Whether byte b may follow the lead byte in well-formed UTF-8 (no overlong form, no
+// surrogate, nothing past U+10FFFF).
+inline bool utf8_second_byte(uint32_t lead, uint32_t b) {
+    const uint32_t lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const uint32_t hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    return b >= lo && b <= hi;
+}
+
 // As charconv_utf8_decode (len >= 1): the code point, or 0xFFFFFFFF with *consumed the bytes to
 // skip.
 inline uint32_t utf8_decode_inline(const uint8_t* s, int32_t len, int32_t* consumed) {

@@ -14,6 +14,7 @@
 #include "accident_priors.h"
 #include "registry.h"
 #include "text_model.h"
+#include "utf8_inline.h"
 
 SearchPages Pages;
 
@@ -58,13 +59,6 @@ uint64_t WideUntracked;  // double-byte pages past the eighth: always possible
 // again after the pages change.
 std::atomic<bool> WideReady{false};
 std::mutex WideBuilding;
-
-// Whether a byte may follow the lead byte in well-formed UTF-8.
-bool utf8_second_byte(uint32_t lead, uint32_t b) {
-    const uint32_t lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const uint32_t hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    return b >= lo && b <= hi;
-}
 
 void build_wide_leads() {
     std::memset(WideLead, 0, sizeof WideLead);

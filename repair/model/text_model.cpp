@@ -292,12 +292,16 @@ inline bool case_switch(uint32_t a, uint32_t b) {
     return T.letter_case[a] == 1 && T.letter_case[b] == 2 && !(T.ascii[a] & T.ascii[b]);
 }
 
-// What a pair costs on top of the model's own figure: the second symbol's membership cost, and
-// the costs of mixed scripts and of a switch of case.
-inline int32_t pair_extra(uint32_t a, uint32_t b) {
-    return T.member[b] + (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0) +
+// What the two symbols side by side cost on top of any model's figure: mixed scripts, a switch
+// of case.
+inline int32_t pair_penalty(uint32_t a, uint32_t b) {
+    return (mixed_scripts(a, b) ? TEXT_MODEL_MIXED_SCRIPT_COST : 0) +
            (case_switch(a, b) ? TEXT_MODEL_CASE_SWITCH_COST : 0);
 }
+
+// What a pair costs on top of the model's own figure: the second symbol's membership cost, and
+// the pair's penalty.
+inline int32_t pair_extra(uint32_t a, uint32_t b) { return T.member[b] + pair_penalty(a, b); }
 
 // The cost of the pair (a, b) under model m. The folded model prices the pair of the symbols'
 // folded forms, and the form of the second.
@@ -383,7 +387,7 @@ void least_costs_setup() {
 // Never more than what the pair (a, b) costs under any model but the folded one.
 inline int32_t least_pair_cost(uint32_t a, uint32_t b) {
     if (b == L::BAD_SYMBOL) return TEXT_MODEL_BAD_COST;
-    const int32_t extra = pair_extra(a, b) - T.member[b];  // mixed scripts, a switch of case
+    const int32_t extra = pair_penalty(a, b);
     if (a == L::BAD_SYMBOL) return T.least_unstored[b] + extra;
     const uint16_t* lo = T.second + T.first_pair[a];
     const uint16_t* hi = T.second + T.first_pair[a + 1];
@@ -640,12 +644,14 @@ thread_local Base Near;
 thread_local Base NearFull;
 thread_local Totals Work;
 
-// The best of the models for the totals in Work.
-ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
+// The best of the models, cost(k) being the cost of models[k] before its prior; cost bound + 1
+// and model -1 when every one is dearer than bound.
+template <class Cost>
+ModelScore best_model(int32_t bound, const uint16_t* models, int32_t n, Cost&& cost) {
     ModelScore r = {bound + 1, -1};
     for (int32_t k = 0; k < n; k++) {
         const int32_t m = models[k];
-        const int64_t c = int64_t(Work.shared) + Work.own[m] + T.prior[m];
+        const int64_t c = cost(k) + T.prior[m];
         // Ties go to the lower model number, whatever the order of the list.
         if (c < r.cost || (c == r.cost && m < r.model)) {
             r.cost = int32_t(c);
@@ -653,6 +659,12 @@ ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
         }
     }
     return r;
+}
+
+// The best of the models for the totals in Work.
+ModelScore best_of_work(int32_t bound, const uint16_t* models, int32_t n) {
+    return best_model(bound, models, n,
+                      [models](int32_t k) { return int64_t(Work.shared) + Work.own[models[k]]; });
 }
 
 // Where a text and the base differ: the stretches between runs of symbols both share, found by
@@ -730,8 +742,7 @@ bool price_by_runs(const uint16_t* sym, int32_t count, const Base& near) {
 
 // The totals of a text into Work: from the base when the text is near it, else pair by pair.
 // Near means as many symbols with few of them changed (a legacy reading changes characters in
-// place), or one stretch replaced in the middle (a mended run: what comes before and after it is
-// the base's).
+// place), or a few stretches replaced (the sequences a mend took; see price_by_runs).
 // With a bound below TEXT_MODEL_UNBOUNDED, a text priced pair by pair is given up (false) once
 // every one of the models has passed it: the totals so far are below the whole text's.
 bool price(const uint16_t* sym, int32_t count, const Base& near = Near,
@@ -931,17 +942,10 @@ ModelScore best_changed_among(const Base& near, const SymbolChange* ch, int32_t 
                               const uint16_t* models, int32_t count) {
     int32_t delta[FEW_MODELS], shared = 0;
     changed_deltas(near.sym.data(), near.totals.full, ch, n, models, count, delta, &shared);
-    ModelScore r = {TEXT_MODEL_UNBOUNDED + 1, -1};
-    for (int32_t k = 0; k < count; k++) {
-        const int32_t m = models[k];
-        const int64_t c = int64_t(near.totals.shared) + shared +
-                          int64_t(int32_t(near.totals.own[m] + uint32_t(delta[k]))) + T.prior[m];
-        if (c < r.cost || (c == r.cost && m < r.model)) {
-            r.cost = int32_t(c);
-            r.model = m;
-        }
-    }
-    return r;
+    return best_model(TEXT_MODEL_UNBOUNDED, models, count, [&](int32_t k) {
+        return int64_t(near.totals.shared) + shared +
+               int64_t(int32_t(near.totals.own[models[k]] + uint32_t(delta[k])));
+    });
 }
 }  // namespace
 
