@@ -27,6 +27,21 @@ struct Prices {
     };
     std::vector<Priced> priced;
     std::vector<uint8_t> priced_text;
+    // The line's readings changed in place priced so far: pages whose languages are the same
+    // often change the same characters the same way (Windows-1250 and ISO-8859-2, a text
+    // written into Windows-1252 or Latin-1 alike).
+    struct PricedChange {
+        uint64_t hash;
+        int32_t offset, n;            // of its changes in priced_changes
+        const SearchPage* saved;
+        uint8_t pricing;
+        bool exact;                   // cost and model are the reading's; else it is dearer
+        int32_t units;                // than `units`, the bound it was priced with
+        int32_t cost;
+        int16_t model;
+    };
+    std::vector<PricedChange> changed;
+    std::vector<SymbolChange> priced_changes;
     // The line priced in full (every pair under each model), once a reading needs it.
     bool full_ready;
     int32_t full_units;
@@ -112,6 +127,8 @@ LinePrice price_line(const uint8_t* line, int32_t len) {
     P.line_count = n;
     P.priced.clear();
     P.priced_text.clear();
+    P.changed.clear();
+    P.priced_changes.clear();
     P.full_ready = false;
     const ModelList models =
         text_model_line_candidates(text_model_main_script(P.line_symbols.data(), n));
@@ -183,9 +200,24 @@ const uint16_t* changed_symbols(const SymbolChange* changes, int32_t n) {
 }
 }  // namespace
 
-int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bound,
-                              const SearchPage* saved, Pricing pricing, int32_t* model) {
-    *model = -1;
+namespace {
+uint64_t changes_hash(const SymbolChange* changes, int32_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+    for (int32_t k = 0; k < n; k++) {
+        h = (h ^ (uint64_t(uint32_t(changes[k].at)) << 16 | changes[k].to)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+// True when readings of the two pages are priced under the same languages.
+bool same_languages(const SearchPage* a, const SearchPage* b) {
+    const int32_t na = a != nullptr ? a->model_count : 0, nb = b != nullptr ? b->model_count : 0;
+    return na == nb && (na == 0 || std::memcmp(a->models, b->models, sizeof(uint16_t) * size_t(na)) == 0);
+}
+
+ModelScore changed_score(const SymbolChange* changes, int32_t n, int32_t bound,
+                         const SearchPage* saved, Pricing pricing) {
     const int32_t listed = saved != nullptr ? saved->model_count : 0;
     ModelScore s;
     if (pricing == PRICE_FULL) {
@@ -194,7 +226,7 @@ int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bo
             // The reading gains at most this over the line, both priced in full.
             const int32_t gain = text_model_full_change_gain(changes, n, list.models, list.count);
             const int64_t least = std::max<int64_t>(0, int64_t(P.line_units) - gain);
-            if (least * 100 / TEXT_MODEL_UNIT > bound) return COST_UNBOUNDED;  // model -1
+            if (least * 100 / TEXT_MODEL_UNIT > bound) return {bound_units(bound) + 1, -1};
         }
         full_base_ready();
         if (n * 4 <= P.line_count) {
@@ -215,6 +247,36 @@ int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bo
             s = text_model_best_within(changed_symbols(changes, n), P.line_count,
                                        bound_units(bound), list.models, list.count);
         }
+    }
+    return s;
+}
+}  // namespace
+
+int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bound,
+                              const SearchPage* saved, Pricing pricing, int32_t* model) {
+    const int32_t units = bound_units(bound);
+    const uint64_t h = changes_hash(changes, n);
+    Prices::PricedChange* found = nullptr;
+    for (Prices::PricedChange& p : P.changed)
+        if (p.hash == h && p.n == n && p.pricing == pricing && same_languages(p.saved, saved) &&
+            std::memcmp(P.priced_changes.data() + p.offset, changes,
+                        sizeof(SymbolChange) * size_t(n)) == 0) {
+            found = &p;
+            break;
+        }
+    if (found != nullptr && (found->exact || units <= found->units))
+        return found->exact ? bounded_cost({found->cost, found->model}, bound, model)
+                            : (*model = -1, COST_UNBOUNDED);
+    const ModelScore s = changed_score(changes, n, bound, saved, pricing);
+    // Within the bound a score is exact; past it, only known to pass the bound.
+    const bool exact = s.model >= 0 && s.cost <= units;
+    if (found == nullptr) {
+        P.changed.push_back({h, int32_t(P.priced_changes.size()), n, saved, uint8_t(pricing),
+                             exact, units, s.cost, int16_t(s.model)});
+        P.priced_changes.insert(P.priced_changes.end(), changes, changes + n);
+    } else {
+        *found = {found->hash, found->offset, n, saved, uint8_t(pricing), exact, units, s.cost,
+                  int16_t(s.model)};
     }
     return bounded_cost(s, bound, model);
 }
