@@ -206,12 +206,16 @@ void ensure_room(int32_t len) {
 
 void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra);
 
-// True when mend page p cannot turn the text into another (not in `possible`) or is not the one
-// page mended through.
-bool page_passed_over(int32_t p, uint64_t possible) {
+// True when mend page p cannot turn the text into another (not in `possible`), is not the one
+// page mended through, or is not the page that mended part of the text in the layer before.
+// What a partial mend left of the text did not read as UTF-8 in that page, so only the
+// characters it made can hold another layer of the same accident (`cafÃ©` beside a clean `é`);
+// any other page would read two accidents into one line.
+bool page_passed_over(int32_t p, uint64_t possible, int32_t partial_page) {
     const SearchPage& page = Pages.mend[p];
     return (p < 64 && ((possible >> p) & 1) == 0) ||
-           (W.only_page >= 0 && page.index != W.only_page);
+           (W.only_page >= 0 && page.index != W.only_page) ||
+           (partial_page >= 0 && page.index != partial_page);
 }
 
 // The LAYER_FANOUT cheapest readings of a layer, from which the next layer of repairs goes on.
@@ -267,9 +271,11 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
     const uint64_t possible =
         !FastPath ? ~uint64_t(0) : ready ? W.line_possible : mend_pages_possible(split);
     W.line_split_ready = false;
+    const int32_t partial_page =
+        nsteps > 0 && steps[nsteps - 1].partial ? steps[nsteps - 1].encoding : -1;
     for (int32_t p = 0, nbsp = MEND_NBSP_SPACE; p < Pages.mend_count;) {
         const SearchPage& page = Pages.mend[p];
-        if (page_passed_over(p, possible)) {
+        if (page_passed_over(p, possible, partial_page)) {
             p++;
             continue;
         }
@@ -306,7 +312,7 @@ bool any_mend(const uint8_t* line, int32_t len) {
     const uint64_t possible = FastPath ? mend_pages_possible(split) : ~uint64_t(0);
     for (int32_t p = 0; p < Pages.mend_count; p++) {
         const SearchPage& page = Pages.mend[p];
-        if ((page.accident >= PRIOR_EXOTIC && W.only_page < 0) || page_passed_over(p, possible))
+        if ((page.accident >= PRIOR_EXOTIC && W.only_page < 0) || page_passed_over(p, possible, -1))
             continue;
         const MendResult m =
             page.single_byte

@@ -92,6 +92,9 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"sloppy Windows page", "\xC3\x83\xC2\x81gua", "Água", "encode Windows-1252"},
         {"partly garbled", "déjà vu and caf\xC3\x83\xC2\xA9", "déjà vu and café",
          "encode Windows-1252"},
+        // The layer after a partial mend goes on through the page that made it.
+        {"partly garbled, two layers", "\xC3\xA9t\xC3\xA9 caf\xC3\x83\xC6\x92\xC3\x82\xC2\xA9",
+         "été café", "encode Windows-1252, encode Windows-1252"},
         {"U+FFFD kept", "\xEF\xBF\xBD caf\xC3\x83\xC2\xA9", "\xEF\xBF\xBD café", "encode Windows-1252"},
         {"lost 0xA0 as a space",
          "Il file verr\xC3\x83  utilizzato pi\xC3\x83\xC2\xB9 tardi, perch\xC3\x83\xC2\xA9 \xC3\x83\xC2\xA8 gi\xC3\x83  pronto.",
