@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ constexpr int32_t LISTING_SLACK = 2000;
 // From each layer of repairs, this many of the cheapest that still show mojibake go on.
 constexpr int32_t LAYER_FANOUT = 2;
 
+// A reading scored as add_candidate keeps it.
+struct Scored {
+    int32_t cost;  // with the steps' priors
+    int32_t model;
+    bool latin;
+};
+
+// A reading of raw bytes in one page: its text's length (-1 when it is not kept) and score.
+struct DecodeScore {
+    int32_t len;
+    Scored score;
+};
+
 struct Work {
     std::vector<uint8_t> arena;
     std::vector<RepairCandidate> cands;
@@ -34,6 +48,7 @@ struct Work {
     int32_t line_symbol_count;         // the line's symbols, as price_line gave them
     std::vector<int32_t> line_high;    // the indices of those that are not ASCII
     std::vector<SymbolChange> changes;  // a legacy reading's, against the line's symbols
+    std::vector<DecodeScore> decode_scores;  // the raw line's reading in each decode page
     const uint8_t* input;
     int32_t input_len;
     int32_t input_ascii;
@@ -169,20 +184,19 @@ int32_t keep_candidate(const uint8_t* text, int32_t len, const RepairStep* steps
     return int32_t(W.cands.size()) - 1;
 }
 
-// Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
-// W.cands, or -1.
-int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
-                      int32_t extra, const SearchPage* saved = nullptr,
-                      Pricing pricing = PRICE_SHARED, bool may_give_up = false) {
-    if (len <= 0) return -1;
-    if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return -1;
-    if (!W.input_ascii && all_ascii(text, len)) return -1;
+// Scores a reading unless a drop rule or the bound removes it (then false).
+bool score_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
+                     int32_t extra, const SearchPage* saved, Pricing pricing, bool may_give_up,
+                     Scored* out) {
+    if (len <= 0) return false;
+    if (len == W.input_len && std::memcmp(text, W.input, size_t(len)) == 0) return false;
+    if (!W.input_ascii && all_ascii(text, len)) return false;
     // A byte of 0x80 or above never stands for an ASCII character in an accident people meet:
     // each ASCII character more than the line had weighs as much as a control character.
     const int32_t more_ascii = count_ascii(text, len) - W.input_ascii_count;
     int32_t fixed = steps_cost(steps, nsteps) + extra +
                     (more_ascii > 0 ? more_ascii * PRIOR_NEW_ASCII : 0);
-    if (fixed > W.bound) return -1;
+    if (fixed > W.bound) return false;
     // Whether the text is Latin matters only to a mend through a double-byte set (its margin).
     bool wide = false;
     for (int32_t i = 0; i < nsteps; i++)
@@ -192,9 +206,21 @@ int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps,
         price_reading(text, len, W.bound - fixed, &model, wide ? &script : nullptr, saved, pricing,
                       saved != nullptr || may_give_up) +
         fixed;
-    if (model < 0 || cost > W.bound) return -1;
-    return keep_candidate(text, len, steps, nsteps, cost, model,
-                          wide && script == text_model_script_latin() && ascii_letters(text, len) >= 3);
+    if (model < 0 || cost > W.bound) return false;
+    *out = {cost, model,
+            wide && script == text_model_script_latin() && ascii_letters(text, len) >= 3};
+    return true;
+}
+
+// Scores and keeps a reading unless a drop rule or the bound removes it. Returns its index in
+// W.cands, or -1.
+int32_t add_candidate(const uint8_t* text, int32_t len, const RepairStep* steps, int32_t nsteps,
+                      int32_t extra, const SearchPage* saved = nullptr,
+                      Pricing pricing = PRICE_SHARED, bool may_give_up = false) {
+    Scored s;
+    if (!score_candidate(text, len, steps, nsteps, extra, saved, pricing, may_give_up, &s))
+        return -1;
+    return keep_candidate(text, len, steps, nsteps, s.cost, s.model, s.latin);
 }
 
 void ensure_room(int32_t len) {
@@ -510,35 +536,69 @@ int32_t raw_decode_discount(int32_t accident) {
 // letters), and further layers from the cheapest few readings that still hold non-ASCII text.
 void decode_all() {
     const int32_t extra = W.input_utf8 ? PRIOR_DECODE_UTF8 : 0;
-    Cheapest next;
     // Only the chosen reading is wanted of bytes that are not UTF-8 (top 1): every reading of
     // them is held to the same margin, so the one written is the cheapest if it wins. A reading
     // dearer than the cheapest so far, and than both readings the next layer would go on from,
-    // can change nothing, and is given up once priced past that.
+    // can change nothing, and is given up once priced past that. The likelier pages are read
+    // first, so that the bound falls early; the readings are kept in the pages' own order, as
+    // they would be read one after another.
     const bool pruned = W.top == 1 && !W.input_utf8;
     int32_t cheapest = COST_UNBOUNDED;
     for (size_t i = 1; i < W.cands.size(); i++) cheapest = std::min(cheapest, W.cands[i].cost);
     const int32_t listing_bound = W.bound;
-    for (int32_t p = 0; p < Pages.decode_count; p++) {
+    static_assert(LAYER_FANOUT == 2);
+    int32_t two[LAYER_FANOUT], held = 0;  // the cheapest that the next layer may go on from
+    W.decode_scores.resize(size_t(Pages.decode_count));
+    ensure_room(W.input_len);
+    // The file's page, when its raw lines were decided to be in one, before the others.
+    int16_t order[std::size(Pages.decode_order)];
+    std::copy(Pages.decode_order, Pages.decode_order + Pages.decode_count, order);
+    for (int32_t k = 1; k < Pages.decode_count; k++)
+        if (W.file_page >= 0 && Pages.decode[order[k]].index == W.file_page)
+            std::rotate(order, order + k, order + k + 1);
+    for (int32_t k = 0; k < Pages.decode_count; k++) {
+        const int32_t p = order[k];
         const SearchPage& page = Pages.decode[p];
-        ensure_room(W.input_len);
-        int32_t n = decode_from(page, W.input, W.input_len, W.out.data(), int32_t(W.out.size()));
+        DecodeScore& d = W.decode_scores[size_t(p)];
+        d.len = -1;
+        uint8_t* out = W.out.data();
+        const int32_t n = decode_from(page, W.input, W.input_len, out, int32_t(W.out.size()));
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
-        // (Of such bytes only readings that hold non-ASCII text are kept, and the next layer
-        // may go on from each.)
-        if (pruned && next.count == LAYER_FANOUT)
-            W.bound = std::min(listing_bound, std::max(cheapest, next.dearest()));
+        if (pruned && held == LAYER_FANOUT)
+            W.bound = std::min(listing_bound, std::max({cheapest, two[0], two[1]}));
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it;
         // when the file's raw lines were decided to be in a page, any other weighs more.
         const int32_t raw = W.input_utf8 ? 0 : raw_decode_discount(page.accident);
-        int32_t k = add_candidate(W.out.data(), n, st, 1, extra - raw + other_than_file(page),
-                                  nullptr, PRICE_FULL, pruned);
+        const bool kept = score_candidate(out, n, st, 1, extra - raw + other_than_file(page),
+                                          nullptr, PRICE_FULL, pruned, &d.score);
         W.bound = listing_bound;
-        if (k < 0) continue;
-        cheapest = std::min(cheapest, W.cands[size_t(k)].cost);
-        if (!W.input_utf8 && !all_ascii(W.out.data(), n)) next.offer(k);
+        if (!kept) continue;
+        d.len = n;
+        cheapest = std::min(cheapest, d.score.cost);
+        // (Of such bytes only readings that hold non-ASCII text are kept, and the next layer
+        // may go on from each.)
+        if (!W.input_utf8 && !all_ascii(out, n)) {
+            if (held < LAYER_FANOUT) {
+                two[held++] = d.score.cost;
+            } else {
+                int32_t* worst = two[0] >= two[1] ? &two[0] : &two[1];
+                *worst = std::min(*worst, d.score.cost);
+            }
+        }
+    }
+    Cheapest next;
+    for (int32_t p = 0; p < Pages.decode_count; p++) {
+        const DecodeScore& d = W.decode_scores[size_t(p)];
+        if (d.len < 0) continue;
+        // Read again: reading costs little beside pricing.
+        uint8_t* out = W.out.data();
+        decode_from(Pages.decode[p], W.input, W.input_len, out, int32_t(W.out.size()));
+        RepairStep st[1] = {{OP_DECODE, 0, Pages.decode[p].index}};
+        const int32_t k =
+            keep_candidate(out, d.len, st, 1, d.score.cost, d.score.model, d.score.latin);
+        if (!W.input_utf8 && !all_ascii(out, d.len)) next.offer(k);
     }
     next.mend_each(extra);
 }

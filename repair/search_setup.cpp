@@ -1,6 +1,7 @@
 // Choosing the encodings of the repair search and preparing their tables.
 #include "search_setup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,11 @@ void search_pages_setup() {
         if (mendable) Pages.mend[Pages.mend_count++] = p;
         if (mendable && p.accident <= 900) Pages.legacy[Pages.legacy_count++] = p;
     }
+    for (int32_t k = 0; k < Pages.decode_count; k++) Pages.decode_order[k] = int16_t(k);
+    std::stable_sort(Pages.decode_order, Pages.decode_order + Pages.decode_count,
+                     [](int16_t a, int16_t b) {
+                         return Pages.decode[a].accident < Pages.decode[b].accident;
+                     });
     build_shapes();
     WideReady.store(false, std::memory_order_release);
     for (const auto& row : pair_table) {

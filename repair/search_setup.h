@@ -29,6 +29,7 @@ struct SearchPages {
     int32_t legacy_count;
     SearchPage decode[128];   // every enabled encoding but UTF-8, for raw bytes
     int32_t decode_count;
+    int16_t decode_order[128];  // indices in decode[], the likelier accidents first
     int32_t accident[256];    // accident_prior by registry index
     int32_t file_prior[256];  // file_prior by registry index
     // Text saved in one legacy page and shown as another: the pairs people meet (a Central
