@@ -22,6 +22,10 @@ namespace {
 constexpr int32_t LISTING_SLACK = 2000;
 // From each layer of repairs, this many of the cheapest that still show mojibake go on.
 constexpr int32_t LAYER_FANOUT = 2;
+// Of raw bytes read in each page, only readings at most this dearer than the cheapest go on to
+// the next layer: a mend seldom gains so much over the cheapest reading's own (the same
+// repairs of the training text at 20 bits as with no limit).
+constexpr int32_t FANOUT_SLACK = 2000;
 
 // A reading scored as add_candidate keeps it.
 struct Scored {
@@ -565,8 +569,12 @@ void decode_all() {
         const int32_t n = decode_from(page, W.input, W.input_len, out, int32_t(W.out.size()));
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
-        if (pruned && held == LAYER_FANOUT)
-            W.bound = std::min(listing_bound, std::max({cheapest, two[0], two[1]}));
+        if (pruned)
+            W.bound = std::min(listing_bound,
+                               std::max(cheapest, std::min(held == LAYER_FANOUT
+                                                               ? std::max(two[0], two[1])
+                                                               : COST_UNBOUNDED,
+                                                           cheapest + FANOUT_SLACK)));
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it;
         // when the file's raw lines were decided to be in a page, any other weighs more.
@@ -598,7 +606,8 @@ void decode_all() {
         RepairStep st[1] = {{OP_DECODE, 0, Pages.decode[p].index}};
         const int32_t k =
             keep_candidate(out, d.len, st, 1, d.score.cost, d.score.model, d.score.latin);
-        if (!W.input_utf8 && !all_ascii(out, d.len)) next.offer(k);
+        if (!W.input_utf8 && !all_ascii(out, d.len) && d.score.cost <= cheapest + FANOUT_SLACK)
+            next.offer(k);
     }
     next.mend_each(extra);
 }
