@@ -469,8 +469,11 @@ InPlace legacy_reading_in_place(const SearchPage& saved, const RepairStep* steps
         if (cp == line[size_t(k)]) continue;
         // A reading that makes ASCII, or a run of three, is left to the full test.
         if (cp < 0x80) return IN_PLACE_WHOLE;
-        for (int32_t from = std::max(0, k - 2); from <= k && from + 2 < n; from++)
-            if (at(from) == at(from + 1) && at(from + 1) == at(from + 2)) return IN_PLACE_WHOLE;
+        // (A run of three through k has a neighbour of k the same as it.)
+        if ((k > 0 && at(k - 1) == cp) || (k + 1 < n && at(k + 1) == cp))
+            for (int32_t from = std::max(0, k - 2); from <= k && from + 2 < n; from++)
+                if (at(from) == at(from + 1) && at(from + 1) == at(from + 2))
+                    return IN_PLACE_WHOLE;
         lone = lone && stands_apart(size_t(k));
         W.changes.push_back({k + 1, text_model_symbol(cp)});
     }
