@@ -83,7 +83,9 @@ int32_t count_high(const uint8_t* s, int32_t n) {
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, s + i, 8);
-        k += __builtin_popcountll(w & 0x8080808080808080ull);
+        // Each byte's top bit brought down to its lowest, then the eight added up in the top
+        // byte (a multiply: no popcount instruction in the baseline x86-64 set).
+        k += int32_t((((w & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56);
     }
     for (; i < n; i++) k += s[i] >> 7;
     return k;
