@@ -3,6 +3,7 @@
 #include "search_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "registry.h"
 
@@ -105,6 +106,13 @@ InPlace legacy_reading_in_place(const SearchPage& saved, const RepairStep* steps
     return IN_PLACE_PRICED;
 }
 
+// True when text shown in legacy page `shown` is read as saved in legacy page `saved`.
+bool tried_with(int32_t shown, int32_t saved) {
+    for (int32_t k = 0; k < Pages.pair_count; k++)
+        if (Pages.pairs[k].shown == shown && Pages.pairs[k].saved == saved) return true;
+    return false;
+}
+
 }  // namespace
 
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
@@ -115,18 +123,30 @@ void legacy_pairs() {
     W.line_high.clear();
     for (size_t k = 0; k < W.line_chars.size(); k++)
         if (W.line_chars[k] >= 0x80) W.line_high.push_back(int32_t(k));
-    int32_t shown_at = -1, n = 0;
+    int32_t shown_at = -1, n = 0, before = -1, n_before = 0;
+    bool as_before = false;
     for (int32_t k = 0; k < Pages.pair_count; k++) {
         const SearchPage& shown = Pages.legacy[Pages.pairs[k].shown];
         const SearchPage& saved = Pages.legacy[Pages.pairs[k].saved];
         if (Pages.pairs[k].shown != shown_at) {
+            if (shown_at >= 0) {
+                before = shown_at;
+                n_before = n;
+                W.bytes_before.assign(W.bytes.data(), W.bytes.data() + std::max(n, 0));
+            }
             shown_at = Pages.pairs[k].shown;
             ensure_room(W.input_len);
             n = encode_into(shown, W.input, W.input_len, W.bytes.data(), int32_t(W.bytes.size()));
             if (n > 0 && (all_ascii(W.bytes.data(), n) || charconv_is_valid_utf8(W.bytes.data(), n)))
                 n = 0;
+            // The line written the same into this page as into the one before (Latin-1 and
+            // Windows-1252 write most lines alike), whose prior is no higher: a saved page tried
+            // with that one reads the same text again, at no lower cost.
+            as_before = n > 0 && n == n_before &&
+                        std::memcmp(W.bytes.data(), W.bytes_before.data(), size_t(n)) == 0 &&
+                        Pages.legacy[before].accident <= shown.accident;
         }
-        if (n <= 0) continue;
+        if (n <= 0 || (as_before && tried_with(before, Pages.pairs[k].saved))) continue;
         RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
         int32_t cost = 0, model = -1;
         const InPlace in_place = FastPath && shown.single_byte && saved.single_byte

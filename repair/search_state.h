@@ -43,6 +43,7 @@ struct Work {
     std::vector<uint64_t> hashes;
     std::vector<uint8_t> out;      // one conversion's result
     std::vector<uint8_t> bytes;    // a text written into a legacy page
+    std::vector<uint8_t> bytes_before;  // the same text written into the page tried before
     std::vector<uint8_t> scratch;  // the multi-byte encoder's output
     std::vector<uint8_t> source[REPAIR_MAX_STEPS];  // the text each layer mends
     std::vector<uint32_t> line_chars;  // the line's characters, for its legacy readings
