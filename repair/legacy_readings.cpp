@@ -21,10 +21,6 @@ void characters_of(const uint8_t* text, int32_t len, std::vector<uint32_t>& out)
     }
 }
 
-// True when a reading of the line through single-byte pages changes only characters that stand
-// apart from letters (a lone "³", "®" or "ª" by a digit or a space; not a C1 control): a symbol
-// annotated in words gives no word to judge the reading by. Legacy text shown in a wrong page
-// changes letters inside its words.
 // True when the line's character at `at` stands apart from letters (and is no C1 control,
 // which is what Windows-1252 text read as Latin-1 shows).
 bool stands_apart(size_t at) {
@@ -35,6 +31,10 @@ bool stands_apart(size_t at) {
            !(at + 1 < line.size() && text_model_letter(line[at + 1]));
 }
 
+// True when a reading of the line through single-byte pages changes only characters that stand
+// apart from letters (a lone "³", "®" or "ª" by a digit or a space; not a C1 control): a symbol
+// annotated in words gives no word to judge the reading by. Legacy text shown in a wrong page
+// changes letters inside its words.
 bool changes_only_lone_characters(const uint8_t* reading, int32_t len) {
     Work& W = search_work();
     const std::vector<uint32_t>& line = W.line_chars;

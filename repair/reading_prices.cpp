@@ -213,7 +213,15 @@ uint64_t changes_hash(const SymbolChange* changes, int32_t n) {
 // True when readings of the two pages are priced under the same languages.
 bool same_languages(const SearchPage* a, const SearchPage* b) {
     const int32_t na = a != nullptr ? a->model_count : 0, nb = b != nullptr ? b->model_count : 0;
-    return na == nb && (na == 0 || std::memcmp(a->models, b->models, sizeof(uint16_t) * size_t(na)) == 0);
+    return na == nb &&
+           (na == 0 || std::memcmp(a->models, b->models, sizeof(uint16_t) * size_t(na)) == 0);
+}
+
+// True when the two lists of changes are the same (field by field: a change has padding).
+bool same_changes(const SymbolChange* a, const SymbolChange* b, int32_t n) {
+    for (int32_t k = 0; k < n; k++)
+        if (a[k].at != b[k].at || a[k].to != b[k].to) return false;
+    return true;
 }
 
 ModelScore changed_score(const SymbolChange* changes, int32_t n, int32_t bound,
@@ -259,8 +267,7 @@ int32_t price_reading_changed(const SymbolChange* changes, int32_t n, int32_t bo
     Prices::PricedChange* found = nullptr;
     for (Prices::PricedChange& p : P.changed)
         if (p.hash == h && p.n == n && p.pricing == pricing && same_languages(p.saved, saved) &&
-            std::memcmp(P.priced_changes.data() + p.offset, changes,
-                        sizeof(SymbolChange) * size_t(n)) == 0) {
+            same_changes(P.priced_changes.data() + p.offset, changes, n)) {
             found = &p;
             break;
         }
