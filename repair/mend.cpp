@@ -70,7 +70,7 @@ MendText mend_prepare(const uint8_t* text, int32_t len) {
 
 // Reads the UTF-8 sequence starting at unit i whose lead byte is lead; on success returns the
 // code point and sets *next to the unit after it.
-static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
+static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp, bool marks,
                               int32_t* next, int32_t* lost, int32_t* lossy) {
     const uint32_t lead = uint32_t(u[i].byte);
     const int32_t need = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
@@ -89,12 +89,19 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
             cont[k] = 0xA0 & 0x3F;
             continue;
         }
-        if (u[j].cp == 0xFFFD || u[j].cp == '?') {
+        if (marks && (u[j].cp == 0xFFFD || u[j].cp == '?')) {
             // A byte lost as U+FFFD or as "?" (a page's undefined byte, 0x81 of "Á" or "с" in
-            // Windows-1252): the character is gone, and one U+FFFD stands for it; the
-            // continuation bytes after it go with it. A "?" that is a question mark is safe:
-            // the U+FFFD of such a reading costs as much as a control character.
-            for (j++, k++; k < need && j < n && u[j].byte >= 0x80 && u[j].byte <= 0xBF; k++) j++;
+            // Windows-1252): the character is gone, and one U+FFFD stands for it; the bytes of
+            // the sequence after it go with it, each a continuation byte or lost too (each lost
+            // byte leaves its own mark: a lead followed by one mark and then a letter is no
+            // sequence, as a letter before the U+FFFD a mend left in the layer before), and no
+            // 0xA0 lost as well. A "?" that is a question mark is safe: the U+FFFD of such a
+            // reading costs as much as a control character.
+            if (lost_here > 0) return 0xFFFFFFFFu;
+            for (j++, k++; k < need; k++, j++)
+                if (j >= n || !((u[j].byte >= 0x80 && u[j].byte <= 0xBF) || u[j].cp == 0xFFFD ||
+                                u[j].cp == '?'))
+                    return 0xFFFFFFFFu;
             ++*lossy;
             *next = j;
             return 0xFFFD;
@@ -143,7 +150,7 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
 }
 
 MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& t,
-                            uint8_t* out, int32_t nbsp) {
+                            uint8_t* out, int32_t nbsp, bool marks) {
     MendResult r = {-1, 0, 0, 0, 0, 0};
     const int32_t n = t.count;
     Unit* u = Units;  // the ASCII units were written by mend_prepare
@@ -174,7 +181,7 @@ MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const Me
         if (i < done) continue;
         if (u[i].byte >= 0xC2 && u[i].byte <= 0xF4) {
             int32_t next = 0;
-            uint32_t cp = take_sequence(u, n, i, nbsp, &next, &r.lost_nbsp, &r.lossy);
+            uint32_t cp = take_sequence(u, n, i, nbsp, marks, &next, &r.lost_nbsp, &r.lossy);
             if (cp != 0xFFFFFFFFu) {
                 const int32_t at = t.chars[i].at;
                 std::memcpy(out + o, t.text + copy_from, size_t(at - copy_from));

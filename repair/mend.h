@@ -46,10 +46,12 @@ MendText mend_prepare(const uint8_t* text, int32_t len);
 // stand for the bytes the page leaves undefined (as browsers decode them). A UTF-8 sequence is
 // taken only where its characters' bytes form it whole; a plain space in place of a continuation
 // byte stands for a lost 0xA0, as `nbsp` says, when the page has the no-break space there; two
-// three-byte surrogate halves (CESU-8) make one supplementary character. A U+FFFD, or any
-// character the page lacks, is kept. `out` needs room for len bytes.
+// three-byte surrogate halves (CESU-8) make one supplementary character. With `marks`, a U+FFFD
+// or "?" in place of a byte of a sequence stands for that byte lost (the sequence becomes one
+// U+FFFD); without, it is kept as it stands, as is any character the page lacks. `out` needs
+// room for len bytes.
 MendResult mend_single_byte(const charconv_encoding* page, bool sloppy, const MendText& text,
-                            uint8_t* out, int32_t nbsp);
+                            uint8_t* out, int32_t nbsp, bool marks = true);
 
 // A multi-byte page (the East Asian sets): each run of non-ASCII characters is written into the
 // page and replaced by its reading as UTF-8 where that is well-formed, and kept otherwise. `out`

@@ -24,7 +24,8 @@ bool page_passed_over(int32_t p, uint64_t possible, int32_t partial_page) {
 
 }  // namespace
 
-void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra) {
+void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra,
+                 bool marks) {
     Work& W = search_work();
     if (nsteps >= REPAIR_MAX_STEPS) return;
     Cheapest next;
@@ -49,10 +50,10 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
             p++;
             continue;
         }
-        MendResult m = page.single_byte
-                           ? mend_single_byte(page.encoding, page.sloppy, split, W.out.data(), nbsp)
-                           : mend_runs(page.encoding, text.data(), len, W.out.data(),
-                                       W.scratch.data(), int32_t(W.scratch.size()));
+        MendResult m = page.single_byte ? mend_single_byte(page.encoding, page.sloppy, split,
+                                                           W.out.data(), nbsp, marks)
+                                        : mend_runs(page.encoding, text.data(), len, W.out.data(),
+                                                    W.scratch.data(), int32_t(W.scratch.size()));
         // A lost no-break space is read both ways: as the space it became, and dropped.
         if (nbsp == MEND_NBSP_SPACE && page.single_byte && (m.lost_nbsp > 0 || m.drop_chance)) {
             nbsp = MEND_NBSP_DROPPED;
@@ -68,7 +69,7 @@ void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t 
         if (k < 0 || m.repaired == 0 || nsteps + 1 >= REPAIR_MAX_STEPS ||
             all_ascii(W.arena.data() + W.cands[size_t(k)].offset, W.cands[size_t(k)].len))
             continue;
-        next.offer(k);
+        next.offer(k, m.lossy > 0);
     }
     next.mend_each(extra);
 }

@@ -142,27 +142,31 @@ int32_t decode_from(const SearchPage& page, const uint8_t* in, int32_t len, uint
 
 // One layer of UTF-8-read-as-a-page repairs of the text held by candidate `from` (or of the
 // line when from is -1), then the next layers from the cheapest that still hold non-ASCII text.
-void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra);
+// Without `marks`, a U+FFFD or "?" does not stand for a lost byte: the layer before read the
+// marks of the bytes it lost, and each lost byte leaves one.
+void mend_layers(int32_t from, const RepairStep* steps, int32_t nsteps, int32_t extra,
+                 bool marks = true);
 
 // The LAYER_FANOUT cheapest readings of a layer, from which the next layer of repairs goes on.
 struct Cheapest {
     struct Entry {
         int32_t index;  // in W.cands
         int32_t cost;
+        bool lossy;     // its mend read a byte as lost
     } at[LAYER_FANOUT];
     int32_t count = 0;
 
-    void offer(int32_t k) {
+    void offer(int32_t k, bool lossy = false) {
         Work& W = search_work();
         const int32_t cost = W.cands[size_t(k)].cost;
         if (count < LAYER_FANOUT) {
-            at[count++] = {k, cost};
+            at[count++] = {k, cost, lossy};
             return;
         }
         int32_t worst = 0;
         for (int32_t i = 1; i < count; i++)
             if (at[i].cost > at[worst].cost) worst = i;
-        if (cost < at[worst].cost) at[worst] = {k, cost};
+        if (cost < at[worst].cost) at[worst] = {k, cost, lossy};
     }
 
     // The dearer of the LAYER_FANOUT kept.
@@ -176,7 +180,7 @@ struct Cheapest {
         Work& W = search_work();
         for (int32_t i = 0; i < count; i++) {
             const RepairCandidate c = W.cands[size_t(at[i].index)];
-            mend_layers(at[i].index, c.steps, c.nsteps, extra);
+            mend_layers(at[i].index, c.steps, c.nsteps, extra, !at[i].lossy);
         }
     }
 };

@@ -125,6 +125,12 @@ TEST(repair_test, repairs_each_kind_of_accident) {
         {"lossy, the byte lost as a question mark",
          "Uma x\xC3\xAD" "cara de caf\xC3\x83\xC2\xA9 e um copo de \xC3\x83?gua, por favor.",
          "Uma xícara de café e um copo de \xEF\xBF\xBDgua, por favor.", "encode Windows-1252"},
+        // Each lost byte leaves its mark; a letter before the mark a mend left stays.
+        {"lossy, Cyrillic", "\xC3\x90\xC2\xA1\xC3\x90\xC2\xB5\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB2"
+         "\xC3\x90\xC2\xB8\xC3\x91? \xC3\x91?\xC3\x90\xC2\xB5\xC3\x90\xC2\xB9\xC3\x91\xE2\x80\xA1"
+         "\xC3\x90\xC2\xB0\xC3\x91? \xC3\x90\xC2\xBD\xC3\x90\xC2\xB5\xC3\x90\xC2\xB4\xC3\x90\xC2\xBE"
+         "\xC3\x91?\xC3\x91\xE2\x80\x9A\xC3\x91\xC6\x92\xC3\x90\xC2\xBF\xC3\x90\xC2\xB5\xC3\x90\xC2\xBD",
+         "Серви\xEF\xBF\xBD \xEF\xBF\xBDейча\xEF\xBF\xBD недо\xEF\xBF\xBDтупен", "encode Windows-1252"},
         {"C1 controls from Windows-1252 text read as Latin-1", "\xC2\x93quoted\xC2\x94", "“quoted”",
          "encode ISO-8859-1, decode Windows-1252"},
         {"CESU-8 emoji read as Windows-1252",
@@ -579,6 +585,46 @@ TEST(repair_test, single_byte_pages_passed_over_only_when_they_mend_nothing) {
         }
     }
     EXPECT_GT(mended, 1000);
+}
+
+// A U+FFFD or "?" where a byte of a sequence stood is that byte lost, each mark one byte: the rest
+// of the sequence must follow it (continuation bytes or more marks), no 0xA0 may be lost in the
+// same sequence, and without marks (the layer before read them) it is kept as it stands.
+TEST(repair_test, lost_byte_marks_take_one_byte_each) {
+    enable_all();
+    const struct {
+        const char* page;
+        std::string text;  // UTF-8
+        bool marks;
+        int lossy;         // sequences read as broken
+        std::string out;   // the mend's text, when lossy
+    } cases[] = {
+        {"Windows-1252", "\xC3\x83?gua", true, 1, "\xEF\xBF\xBDgua"},           // Ã?gua
+        {"Windows-1252", "\xC3\x83\xEF\xBF\xBDgua", true, 1, "\xEF\xBF\xBDgua"},
+        {"Windows-1252", "\xC3\xA0\xC2\xB8?", true, 1, "\xEF\xBF\xBD"},          // à¸? of a Thai letter
+        {"Windows-1252", "\xC3\xA0??", true, 1, "\xEF\xBF\xBD"},                  // two bytes, two marks
+        {"Windows-1252", "\xC3\xA0?x", true, 0, ""},        // a three-byte lead, one mark, a letter
+        {"Windows-1251", "\xD0\xBD\xEF\xBF\xBD\xD0\xBA", true, 0, ""},  // н�к: no sequence
+        {"Windows-1252", "\xC3\xA0 ?", true, 0, ""},        // a 0xA0 lost and a byte lost
+        {"Windows-1252", "\xC3\x83?gua", false, 0, ""},
+    };
+    std::vector<uint8_t> out(256);
+    for (const auto& c : cases) {
+        const SearchPage* page = nullptr;
+        for (int32_t p = 0; p < Pages.mend_count; p++)
+            if (std::strcmp(Pages.mend[p].encoding->name, c.page) == 0) page = &Pages.mend[p];
+        ASSERT_NE(page, nullptr) << c.page;
+        const MendText split = mend_prepare(reinterpret_cast<const uint8_t*>(c.text.data()),
+                                            int32_t(c.text.size()));
+        const MendResult m = mend_single_byte(page->encoding, page->sloppy, split, out.data(),
+                                              MEND_NBSP_SPACE, c.marks);
+        EXPECT_EQ(m.lossy, c.lossy) << testing::PrintToString(c.text);
+        if (c.lossy > 0) {
+            ASSERT_GE(m.len, 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), size_t(m.len)), c.out)
+                << testing::PrintToString(c.text);
+        }
+    }
 }
 
 // A line met again on the same thread is answered from the memo: the same readings, in the
