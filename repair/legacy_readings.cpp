@@ -117,7 +117,7 @@ bool tried_with(int32_t shown, int32_t saved) {
 
 // Text saved in one legacy page and shown as another: write it into the page it was shown as
 // and read the bytes as the page it was saved in, for the pairs people meet.
-void legacy_pairs() {
+void legacy_pairs(bool single_byte) {
     Work& W = search_work();
     characters_of(W.input, W.input_len, W.line_chars);
     W.line_high.clear();
@@ -146,7 +146,9 @@ void legacy_pairs() {
                         std::memcmp(W.bytes.data(), W.bytes_before.data(), size_t(n)) == 0 &&
                         Pages.legacy[before].accident <= shown.accident;
         }
-        if (n <= 0 || (as_before && tried_with(before, Pages.pairs[k].saved))) continue;
+        if (n <= 0 || (as_before && tried_with(before, Pages.pairs[k].saved)) ||
+            (saved.single_byte && !single_byte))
+            continue;
         RepairStep st[2] = {{OP_ENCODE, 0, shown.index}, {OP_DECODE, 0, saved.index}};
         int32_t cost = 0, model = -1;
         const InPlace in_place = FastPath && shown.single_byte && saved.single_byte

@@ -64,8 +64,10 @@ bool lists_an_alphabet(const uint8_t* text, int32_t len) {
 
 // True when a character outside ASCII comes three times in a row ("───", "ØØØ", "NÃÃÃO"): a
 // rule, a drawing or emphasis. Text of one legacy page shown as another does not look like that
-// (it takes a letter tripled in the text), and such a line's legacy readings are not tried: each
-// run becomes a run of some letter that a model of another language likes better.
+// (it takes a letter tripled in the text), and such a line's readings through single-byte pages
+// are not tried: each run becomes a run of some letter that a model of another language likes
+// better. Double-byte text shown as a single-byte page does repeat a byte (キャン in Shift_JIS is
+// 83 4C 83 83 83 93): its readings are.
 bool repeats_a_character(const uint8_t* text, int32_t len) {
     int32_t run = 0;
     uint32_t last = 0;
@@ -175,10 +177,10 @@ RepairResult repair_line(const uint8_t* line, int32_t len, int32_t top, RepairSc
             const RepairCandidate& c = W.cands[i];
             repaired = repair_wins(self.cost, c) && !c.steps[c.nsteps - 1].partial;
         }
-        if (!repaired && !mends_only && !repeats_a_character(line, len)) {
+        if (!repaired && !mends_only) {
             // Only readings cheaper than the line matter here.
             W.bound = self.cost;
-            legacy_pairs();
+            legacy_pairs(!repeats_a_character(line, len));
         }
     } else {
         mixed_decode();

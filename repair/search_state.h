@@ -189,8 +189,9 @@ struct Cheapest {
 // without taking a no-break space as lost (see mend_layers.cpp).
 bool any_mend(const uint8_t* line, int32_t len);
 
-// Text saved in one legacy page and shown as another, for the pairs people meet.
-void legacy_pairs();
+// Text saved in one legacy page and shown as another, for the pairs people meet (through the
+// single-byte saved pages only with single_byte).
+void legacy_pairs(bool single_byte);
 
 // Raw bytes read in each encoding, then further layers.
 void decode_all();

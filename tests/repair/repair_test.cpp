@@ -84,6 +84,11 @@ TEST(repair_test, repairs_each_kind_of_accident) {
          "E pamundur mbyllja e '%s' gjat\xE2\x80\x98 shkrimit t\xE2\x80\x98 figur\xE2\x80\x98s, ka mund\xE2\x80\x98si",
          "E pamundur mbyllja e '%s' gjatë shkrimit të figurës, ka mundësi",
          "encode Windows-1252, decode MacRoman"},
+        // A byte three times in a row: ャン is 83 83 83 93 (not a rule or a drawing).
+        {"double-byte page shown as Latin-1, a byte repeated",
+         "\xC2\x83\x4C\xC2\x83\xC2\x83\xC2\x83\xC2\x93\xC2\x83\x5A\xC2\x83\xC2\x8B\xC2\x82\xC2\xB5"
+         "\xC2\x82\xC3\x9C\xC2\x82\xC2\xB7\xC2\x82\xC2\xA9",
+         "キャンセルしますか", "encode ISO-8859-1, decode Shift_JIS"},
         {"raw legacy bytes", "caf\xE9 cr\xE8me", "café crème", "decode Windows-1252"},
         // 0xE0 is "à" in Windows-1252 and "ą" in Windows-1257: the word is Lithuanian.
         {"raw bytes of a Baltic page", "Klaid\xE0", "Klaidą", "decode Windows-1257"},
