@@ -92,11 +92,11 @@ static uint32_t take_sequence(const Unit* u, int32_t n, int32_t i, int32_t nbsp,
         if (marks && (u[j].cp == 0xFFFD || u[j].cp == '?')) {
             // A byte lost as U+FFFD or as "?" (a page's undefined byte, 0x81 of "Á" or "с" in
             // Windows-1252): the character is gone, and one U+FFFD stands for it; the bytes of
-            // the sequence after it go with it, each a continuation byte or lost too (each lost
-            // byte leaves its own mark: a lead followed by one mark and then a letter is no
-            // sequence, as a letter before the U+FFFD a mend left in the layer before), and no
-            // 0xA0 lost as well. A "?" that is a question mark is safe: the U+FFFD of such a
-            // reading costs as much as a control character.
+            // the sequence after it go with it, each a continuation byte or lost too. Each lost
+            // byte leaves its own mark, so a three-byte lead, one mark and then a letter are no
+            // sequence (a letter beside the U+FFFD a mend left in the layer before looks so); nor
+            // is one that lost a 0xA0 as well. A "?" that is a question mark is safe: the U+FFFD
+            // of such a reading costs as much as a control character.
             if (lost_here > 0) return 0xFFFFFFFFu;
             for (j++, k++; k < need; k++, j++)
                 if (j >= n || !((u[j].byte >= 0x80 && u[j].byte <= 0xBF) || u[j].cp == 0xFFFD ||
