@@ -40,8 +40,7 @@ void decode_all() {
     int32_t cheapest = COST_UNBOUNDED;
     for (size_t i = 1; i < W.cands.size(); i++) cheapest = std::min(cheapest, W.cands[i].cost);
     const int32_t listing_bound = W.bound;
-    static_assert(LAYER_FANOUT == 2);
-    int32_t two[LAYER_FANOUT], held = 0;  // the cheapest that the next layer may go on from
+    Cheapest costs;  // of the readings the next layer may go on from, by page
     W.decode_scores.resize(size_t(Pages.decode_count));
     ensure_room(W.input_len);
     // The file's page, when its raw lines were decided to be in one, before the others.
@@ -60,11 +59,11 @@ void decode_all() {
         if (n <= 0) continue;
         RepairStep st[1] = {{OP_DECODE, 0, page.index}};
         if (pruned)
-            W.bound = std::min(listing_bound,
-                               std::max(cheapest, std::min(held == LAYER_FANOUT
-                                                               ? std::max(two[0], two[1])
-                                                               : COST_UNBOUNDED,
-                                                           cheapest + FANOUT_SLACK)));
+            W.bound = std::min(
+                listing_bound,
+                std::max(cheapest,
+                         std::min(costs.count == LAYER_FANOUT ? costs.dearest() : COST_UNBOUNDED,
+                                  cheapest + FANOUT_SLACK)));
         // Raw bytes of a legacy file are no accident: the page is whatever the file was saved
         // in, so the everyday pages weigh a quarter of their prior and the exotic sets all of it;
         // when the file's raw lines were decided to be in a page, any other weighs more.
@@ -77,14 +76,7 @@ void decode_all() {
         cheapest = std::min(cheapest, d.score.cost);
         // (Of such bytes only readings that hold non-ASCII text are kept, and the next layer
         // may go on from each.)
-        if (!W.input_utf8 && !all_ascii(out, n)) {
-            if (held < LAYER_FANOUT) {
-                two[held++] = d.score.cost;
-            } else {
-                int32_t* worst = two[0] >= two[1] ? &two[0] : &two[1];
-                *worst = std::min(*worst, d.score.cost);
-            }
-        }
+        if (!W.input_utf8 && !all_ascii(out, n)) costs.offer(p, d.score.cost, false);
     }
     Cheapest next;
     for (int32_t p = 0; p < Pages.decode_count; p++) {

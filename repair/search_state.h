@@ -156,9 +156,14 @@ struct Cheapest {
     } at[LAYER_FANOUT];
     int32_t count = 0;
 
+    // Candidate k of W.cands.
     void offer(int32_t k, bool lossy = false) {
         Work& W = search_work();
-        const int32_t cost = W.cands[size_t(k)].cost;
+        offer(k, W.cands[size_t(k)].cost, lossy);
+    }
+
+    // Entry k at that cost (an index of the caller's, when nothing is kept yet).
+    void offer(int32_t k, int32_t cost, bool lossy) {
         if (count < LAYER_FANOUT) {
             at[count++] = {k, cost, lossy};
             return;
